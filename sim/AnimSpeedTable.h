@@ -1,0 +1,49 @@
+// AnimSpeedTable.h - the speed of every animation of one character.
+//
+// The frame loop sets over two hundred speeds in every frame, always with
+// the same constant texts, so the table is keyed first by the addresses of
+// the group and name texts (one hash probe), and only on a miss by their
+// contents. Tests and reports look speeds up by content.
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace sim {
+
+class AnimSpeedTable {
+  public:
+    struct Entry {
+        std::string group;
+        std::string name;
+        float speed = 1.0f;
+        std::uint64_t sets = 0; // how many times the script set it
+    };
+
+    void Set(const char* group, const char* name, float speed);
+    // 1.0 (the normal rate) for an animation whose speed was never set.
+    float Get(std::string_view group, std::string_view name) const;
+    const Entry* Find(std::string_view group, std::string_view name) const;
+    const std::vector<Entry>& entries() const { return entries_; }
+
+  private:
+    struct Slot {
+        const char* group = nullptr;
+        const char* name = nullptr;
+        std::uint32_t index = 0;
+    };
+    static std::string Key(std::string_view group, std::string_view name);
+    std::uint32_t Intern(const char* group, const char* name);
+    void Grow();
+
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::uint32_t> by_content_;
+    std::vector<Slot> slots_; // open addressing, power of two; allocated on first use
+    std::size_t used_ = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,111 @@
+// Host.h - the stand-in host: loads the plug-in, runs it as a script, and
+// moves the world on frame by frame.
+//
+// Index
+//   HostOptions   frame length, seed, trace sinks
+//   Host          the frame loop (RunUntil / RunFrames), Wait, faults
+//
+// One Host is live per process at a time: the natives are plain exported
+// functions, as the real host's are, and find their host through
+// Host::Current().
+//
+// A frame: the clock moves on by the frame length, scripted events that are
+// due are applied, the world takes its step, and, if the script's Wait has
+// run out, the script runs until it calls Wait again. A call the host cannot
+// make sense of (an unknown handle, Wait outside the script) is a fault: the
+// run stops with a message that names the call, and the script is never
+// resumed.
+
+#pragma once
+
+#include "AnswerSource.h"
+#include "Clock.h"
+#include "PluginModule.h"
+#include "Random.h"
+#include "ScriptScheduler.h"
+#include "Timeline.h"
+#include "TraceWriter.h"
+#include "World.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sim {
+
+struct HostOptions {
+    std::uint32_t frame_ms = Clock::kDefaultFrameMs;
+    std::uint64_t seed = 1;
+    std::string scenario_name; // recorded in the trace's header line
+    bool trace_in_memory = false;
+    std::string trace_path; // empty: no trace file
+};
+
+class Host {
+  public:
+    explicit Host(HostOptions options = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The live host, or nullptr.
+    static Host* Current();
+
+    // Loads the module and finds "main". False, with fault() saying why,
+    // when it cannot.
+    bool LoadModule(const std::string& path);
+    // Runs an entry linked into the host itself instead of a module (used by
+    // benchmarks and fuzzers that cannot reload a module per run).
+    void UseEntry(ScriptScheduler::Entry entry);
+
+    // Runs frames until the clock reaches until_ms (game time since the
+    // script started) or a fault stops the run. The script starts at 0 ms,
+    // before the first frame. False once the run has a fault.
+    bool RunUntil(std::uint64_t until_ms);
+    bool RunFrames(std::uint64_t frames);
+
+    // The first fault of the run; empty while there is none.
+    const std::string& fault() const { return fault_; }
+    bool ok() const { return fault_.empty(); }
+
+    World& world() { return world_; }
+    Clock& clock() { return clock_; }
+    Timeline& timeline() { return timeline_; }
+    TraceWriter& trace() { return trace_; }
+    Random& random() { return random_; }
+    const HostOptions& options() const { return options_; }
+
+    // Answers from a source other than the world (chaos, fuzzing); nullptr
+    // puts the world back. Not owned.
+    void SetAnswers(AnswerSource* answers) { answers_ = answers; }
+    AnswerSource* answers() const { return answers_; }
+
+    // --- For the natives ---
+    bool InScript() const { return scheduler_.InScript(); }
+    // Wait(ms): back to the frame loop until the first frame at least ms
+    // later (the next frame for 0).
+    void ScriptWait(std::uint32_t ms);
+    // Records the fault; from inside the script, abandons it (never returns
+    // then). The trace keeps the call that faulted.
+    void Fault(const std::string& message);
+    // Game time at which the script waits to be resumed.
+    std::uint64_t wake_ms() const { return wake_ms_; }
+
+  private:
+    void Begin();
+
+    HostOptions options_;
+    World world_;
+    Clock clock_;
+    Timeline timeline_;
+    TraceWriter trace_;
+    Random random_;
+    ScriptScheduler scheduler_;
+    std::unique_ptr<PluginModule> module_;
+    ScriptScheduler::Entry entry_ = nullptr;
+    AnswerSource* answers_ = nullptr;
+    std::uint64_t wake_ms_ = 0;
+    std::string fault_;
+};
+
+} // namespace sim

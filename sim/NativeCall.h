@@ -1,0 +1,164 @@
+// NativeCall.h - what every native does on entry and exit.
+//
+// A native opens its trace line on entry, adds its arguments in the host's
+// parameter order, then its result and its output cells, and the line is
+// closed when the native returns. Handles are looked up here, so that a
+// handle the world never gave out stops the run with a message naming the
+// call, instead of touching memory it should not.
+
+#pragma once
+
+#include "Host.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace sim {
+
+class NativeCall {
+  public:
+    explicit NativeCall(const char* fn)
+        : host(Current(fn)), world(host.world()), tr(host.trace()), ans(host.answers()),
+          now_ms(host.clock().now_ms()), fn_(fn) {
+        tr.Begin(now_ms, fn);
+        if (!host.InScript()) {
+            host.Fault(std::string(fn) + " called from outside the script");
+        }
+    }
+    ~NativeCall() { tr.End(); }
+    NativeCall(const NativeCall&) = delete;
+    NativeCall& operator=(const NativeCall&) = delete;
+
+    Host& host;
+    World& world;
+    TraceWriter& tr;
+    AnswerSource* ans;
+    std::uint64_t now_ms;
+
+    const char* fn() const { return fn_; }
+
+    // Arguments, in parameter order.
+    void U32(std::uint32_t v) { tr.ArgU32(v); }
+    void I32(std::int32_t v) { tr.ArgI32(v); }
+    void F32(float v) { tr.ArgF32(v); }
+    void Str(const char* s) { tr.ArgStr(s); }
+
+    // The result.
+    bool Ret(bool v) {
+        tr.RetBool(v);
+        return v;
+    }
+    std::int32_t RetI32(std::int32_t v) {
+        tr.RetI32(v);
+        return v;
+    }
+    std::uint32_t RetU32(std::uint32_t v) {
+        tr.RetU32(v);
+        return v;
+    }
+
+    // Output cells: written, then traced.
+    void OutU32(std::uint32_t* cell, std::uint32_t v) {
+        Check(cell);
+        *cell = v;
+        tr.OutU32(v);
+    }
+    void OutI32(std::int32_t* cell, std::int32_t v) {
+        Check(cell);
+        *cell = v;
+        tr.OutI32(v);
+    }
+    void OutF32(float* cell, float v) {
+        Check(cell);
+        *cell = v;
+        tr.OutF32(v);
+    }
+    // A cell the native reads on entry (its handle goes into args).
+    std::uint32_t InOutCell(std::uint32_t* cell) {
+        Check(cell);
+        tr.ArgU32(*cell);
+        return *cell;
+    }
+
+    // Lookups. A handle the world never gave out is a fault. A character
+    // that existed but is gone (deleted, removed by the game) is tolerated,
+    // as the game tolerates it, and counted as a stale call.
+    Character& CharAt(std::uint32_t handle) {
+        Character* c = world.FindChar(handle);
+        if (c == nullptr) {
+            Bad("character", handle);
+            return Scratch<Character>();
+        }
+        if (!c->exists) {
+            ++world.stale_handle_calls;
+        }
+        return *c;
+    }
+    CarState& CarAt(std::uint32_t handle) {
+        CarState* c = world.FindCar(handle);
+        if (c == nullptr) {
+            Bad("car", handle);
+            return Scratch<CarState>();
+        }
+        return *c;
+    }
+    BlipState& BlipAt(std::uint32_t handle) {
+        BlipState* b = world.FindBlip(handle);
+        if (b == nullptr) {
+            Bad("blip", handle);
+            return Scratch<BlipState>();
+        }
+        return *b;
+    }
+    GroupState& GroupAt(std::uint32_t handle) {
+        GroupState* g = world.FindGroup(handle);
+        if (g == nullptr) {
+            Bad("group", handle);
+            return Scratch<GroupState>();
+        }
+        return *g;
+    }
+    // The player index must be the one GetPlayerId gave.
+    void CheckPlayer(std::int32_t index) {
+        if (index != world.player.index || index < 0) {
+            host.Fault(std::string(fn_) + ": unknown player index " + std::to_string(index));
+        }
+    }
+
+  private:
+    static Host& Current(const char* fn) {
+        Host* h = Host::Current();
+        if (h == nullptr) {
+            // Only a program that calls a native with no host at all gets
+            // here; there is no run to stop, so say so and stop the program.
+            std::fprintf(stderr, "korva host: %s called with no host running\n", fn);
+            std::abort();
+        }
+        return *h;
+    }
+    void Check(const void* cell) {
+        if (cell == nullptr) {
+            host.Fault(std::string(fn_) + ": null output cell");
+        }
+    }
+    void Bad(const char* what, std::uint32_t handle) {
+        host.Fault(std::string(fn_) + ": unknown " + what + " handle " + std::to_string(handle));
+    }
+
+    // Something to hand back for an unknown handle once the fault is
+    // recorded, when the call came from outside the script and so returns.
+    template <typename T> static T& Scratch() {
+        static T thing;
+        thing = T{};
+        return thing;
+    }
+
+    const char* fn_;
+};
+
+// The keyboard query the module gets instead of the platform's.
+short QueryKeyState(int virtual_key);
+
+} // namespace sim

@@ -1,0 +1,36 @@
+// PluginModule.h - loading the plug-in module and finding its entry.
+//
+// The host loads the module as the real host would: by path, then looks up
+// its one export "main" by name. Each load maps a fresh copy of the module,
+// so every run starts from the module's load-time state; unloading it drops
+// that state.
+
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace sim {
+
+class PluginModule {
+  public:
+    using Entry = void (*)();
+
+    // nullptr, with the reason in error, when the module cannot be loaded or
+    // has no "main".
+    static std::unique_ptr<PluginModule> Load(const std::string& path, std::string* error);
+    ~PluginModule();
+    PluginModule(const PluginModule&) = delete;
+    PluginModule& operator=(const PluginModule&) = delete;
+
+    Entry entry() const { return entry_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    PluginModule() = default;
+    void* handle_ = nullptr;
+    Entry entry_ = nullptr;
+    std::string path_;
+};
+
+} // namespace sim

@@ -1,0 +1,80 @@
+// TraceWriter.h - the call trace: one JSON line per native call.
+//
+// A line is built member by member while the native runs, in the fixed
+// order seq, t, fn, args, ret, out, with no white space, so that two builds
+// that make the same calls write the same bytes. Lines go to memory (for
+// tests), to a file, or nowhere; when tracing is off every method returns
+// at its first test.
+
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+class TraceWriter {
+  public:
+    TraceWriter() = default;
+    ~TraceWriter();
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
+
+    // Where lines go. Memory and file may both be on.
+    void KeepInMemory(bool on) { memory_ = on; }
+    // Opens path for writing; false (with a reason in error) when it cannot.
+    bool OpenFile(const std::string& path, std::string* error);
+    bool on() const { return memory_ || file_ != nullptr; }
+
+    // The first line: {"format":"korva-trace","version":1,<members>}.
+    // members is JSON text without braces, such as "\"seed\":1".
+    void Header(std::string_view members);
+
+    void Begin(std::uint64_t t_ms, const char* fn);
+    void ArgU32(std::uint32_t v);
+    void ArgI32(std::int32_t v);
+    void ArgF32(float v);
+    void ArgStr(const char* s);
+    void RetBool(bool v);
+    void RetI32(std::int32_t v);
+    void RetU32(std::uint32_t v);
+    void OutU32(std::uint32_t v);
+    void OutI32(std::int32_t v);
+    void OutF32(float v);
+    void End();
+
+    // Lines written so far, the header included (memory only).
+    std::string_view text() const { return memory_text_; }
+    std::vector<std::string> Lines() const;
+    std::uint64_t calls() const { return seq_; }
+
+    // Writes what is buffered to the file; false if the write failed.
+    bool Flush();
+    // Flushes and closes the file; false if anything failed to reach it.
+    bool Close();
+
+    // Appends v in the trace's float form: shortest text that reads back as
+    // the same 32-bit value, always with a point or an exponent.
+    static void AppendF32(std::string& out, float v);
+
+  private:
+    enum class Part { None, Args, Out, Done };
+    void Sep();
+    void CloseArgs();
+    void Commit();
+
+    bool memory_ = false;
+    std::FILE* file_ = nullptr;
+    bool write_failed_ = false;
+    std::uint64_t seq_ = 0;
+    Part part_ = Part::Done; // Done: no line open
+    bool first_ = true;
+    std::string line_;
+    std::string file_buffer_;
+    std::string memory_text_;
+};
+
+} // namespace sim

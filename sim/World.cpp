@@ -1,0 +1,345 @@
+#include "World.h"
+
+#include "HostMath.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace sim {
+
+//-----------------------------------------------------------------------------
+// Keyboard
+//-----------------------------------------------------------------------------
+
+void Keyboard::Press(int vk) {
+    std::uint16_t& s = state[vk & 255];
+    if ((s & 0xFF00) == 0xFF00) {
+        return; // already down: the platform flips the toggle once per press
+    }
+    std::uint16_t toggle = static_cast<std::uint16_t>((s & 1) ^ 1);
+    s = static_cast<std::uint16_t>(0xFF80 | toggle);
+}
+
+void Keyboard::Release(int vk) {
+    std::uint16_t& s = state[vk & 255];
+    s = static_cast<std::uint16_t>(s & 1);
+}
+
+//-----------------------------------------------------------------------------
+// Things and handles
+//-----------------------------------------------------------------------------
+
+World::World() {
+    Character& me = NewChar(Vec3{}, 0);
+    me.is_player = true;
+    me.script_holds = false; // the game owns the player's character
+    GroupState& g = NewGroup();
+    player.group = g.handle;
+}
+
+namespace {
+template <typename T> T* FindIn(std::vector<T>& v, std::uint32_t first, std::uint32_t handle) {
+    if (handle < first || handle - first >= v.size()) {
+        return nullptr;
+    }
+    return &v[handle - first];
+}
+} // namespace
+
+Character* World::FindChar(std::uint32_t h) {
+    return FindIn(chars, kFirstCharHandle, h);
+}
+CarState* World::FindCar(std::uint32_t h) {
+    return FindIn(cars, kFirstCarHandle, h);
+}
+BlipState* World::FindBlip(std::uint32_t h) {
+    return FindIn(blips, kFirstBlipHandle, h);
+}
+GroupState* World::FindGroup(std::uint32_t h) {
+    return FindIn(groups, kFirstGroupHandle, h);
+}
+
+Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
+    assert(chars.size() < kMaxThings);
+    Character& c = chars.emplace_back();
+    c.handle = kFirstCharHandle + static_cast<std::uint32_t>(chars.size() - 1);
+    c.pos = pos;
+    c.script_holds = true;
+    c.created_ms = now_ms;
+    return c;
+}
+
+CarState& World::NewCar(bool is_taxi) {
+    assert(cars.size() < kMaxThings);
+    CarState& c = cars.emplace_back();
+    c.handle = kFirstCarHandle + static_cast<std::uint32_t>(cars.size() - 1);
+    c.is_taxi = is_taxi;
+    return c;
+}
+
+BlipState& World::NewBlip(std::uint32_t ch) {
+    assert(blips.size() < kMaxThings);
+    BlipState& b = blips.emplace_back();
+    b.handle = kFirstBlipHandle + static_cast<std::uint32_t>(blips.size() - 1);
+    b.ch = ch;
+    return b;
+}
+
+GroupState& World::NewGroup() {
+    assert(groups.size() < kMaxThings);
+    GroupState& g = groups.emplace_back();
+    g.handle = kFirstGroupHandle + static_cast<std::uint32_t>(groups.size() - 1);
+    return g;
+}
+
+std::size_t World::HeldChars() const {
+    return static_cast<std::size_t>(std::count_if(
+        chars.begin(), chars.end(), [](const auto& c) { return c.exists && c.script_holds; }));
+}
+
+std::size_t World::LiveBlips() const {
+    return static_cast<std::size_t>(
+        std::count_if(blips.begin(), blips.end(), [](const auto& b) { return b.exists; }));
+}
+
+std::size_t World::HeldCars() const {
+    return static_cast<std::size_t>(
+        std::count_if(cars.begin(), cars.end(), [](const auto& c) { return c.script_holds; }));
+}
+
+//-----------------------------------------------------------------------------
+// Ground and positions
+//-----------------------------------------------------------------------------
+
+float World::GroundZ(float x, float y) const {
+    // The last area that covers the point wins, so a scenario can lay a
+    // small platform on top of a larger one.
+    for (auto it = settings.ground_areas.rbegin(); it != settings.ground_areas.rend(); ++it) {
+        if (x >= it->x0 && x <= it->x1 && y >= it->y0 && y <= it->y1) {
+            return it->z;
+        }
+    }
+    return settings.ground_z;
+}
+
+Vec3 World::OffsetFromChar(const Character& c, float ox, float oy, float oz) const {
+    // Offsets are in the character's frame: the second axis points the way
+    // it faces, the first to its right. A heading of 0 faces world +y and
+    // headings grow anticlockwise, as in the game.
+    double s = 0.0;
+    double co = 1.0;
+    SinCosDegrees(c.heading_deg, &s, &co);
+    double x = static_cast<double>(ox);
+    double y = static_cast<double>(oy);
+    Vec3 w;
+    w.x = static_cast<float>(static_cast<double>(c.pos.x) + x * co - y * s);
+    w.y = static_cast<float>(static_cast<double>(c.pos.y) + x * s + y * co);
+    w.z = static_cast<float>(static_cast<double>(c.pos.z) + static_cast<double>(oz));
+    return w;
+}
+
+//-----------------------------------------------------------------------------
+// Animations
+//-----------------------------------------------------------------------------
+
+void World::RequestAnimGroup(const std::string& group, std::uint64_t now_ms) {
+    AnimGroupState& g = anim_groups[group];
+    if (!g.requested) {
+        g.requested = true;
+        g.requested_at_ms = now_ms;
+    }
+}
+
+bool World::AnimGroupLoaded(const std::string& group, std::uint64_t now_ms) const {
+    auto it = anim_groups.find(group);
+    if (it == anim_groups.end() || !it->second.requested) {
+        return false;
+    }
+    std::uint32_t delay_ms = settings.anim_load_delay_ms;
+    auto d = settings.anim_load_delay_by_group.find(group);
+    if (d != settings.anim_load_delay_by_group.end()) {
+        delay_ms = d->second;
+    }
+    return now_ms >= it->second.requested_at_ms + delay_ms;
+}
+
+double World::AnimDuration(const std::string& group, const std::string& name) const {
+    auto it = settings.anim_duration.find(group + "/" + name);
+    return it == settings.anim_duration.end() ? settings.anim_default_duration_ms : it->second;
+}
+
+void World::PlayAnim(Character& c, const std::string& group, const std::string& name,
+                     bool from_task) {
+    if (from_task) {
+        // A new task replaces the character's current task animation.
+        for (PlayingAnim& a : c.anims) {
+            if (a.from_task && a.playing) {
+                a.playing = false;
+            }
+        }
+    }
+    std::erase_if(c.anims, [&](const PlayingAnim& a) {
+        return !a.playing || (a.group == group && a.name == name);
+    });
+    PlayingAnim a;
+    a.group = group;
+    a.name = name;
+    a.duration_ms = AnimDuration(group, name);
+    a.from_task = from_task;
+    c.anims.push_back(std::move(a));
+}
+
+PlayingAnim* World::FindAnim(Character& c, const char* group, const char* name) {
+    for (PlayingAnim& a : c.anims) {
+        if (a.group == group && a.name == name) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+void World::ClearTasks(Character& c) {
+    for (PlayingAnim& a : c.anims) {
+        if (a.from_task && a.playing) {
+            a.playing = false;
+            a.finished = true;
+        }
+    }
+    c.shoot_task = false;
+}
+
+//-----------------------------------------------------------------------------
+// Scripted changes
+//-----------------------------------------------------------------------------
+
+void World::EnterCar(bool is_taxi) {
+    Character& me = player_char();
+    if (me.car != 0) {
+        return;
+    }
+    me.car = NewCar(is_taxi).handle;
+}
+
+void World::LeaveCar() {
+    player_char().car = 0;
+}
+
+void World::KillPlayer() {
+    player.dead = true;
+    Character& me = player_char();
+    me.dead = true;
+    me.on_fire = false;
+}
+
+void World::RespawnPlayer() {
+    player.dead = false;
+    player.arrested = false;
+    Character& me = player_char();
+    me.dead = false;
+    me.car = 0;
+    me.in_air = false;
+    me.in_water = false;
+    me.velocity = Vec3{};
+    me.anims.clear();
+}
+
+void World::StartJump(JumpKind kind, std::uint64_t now_ms) {
+    Character& me = player_char();
+    if (me.car != 0 || me.in_air) {
+        return;
+    }
+    Jump j;
+    j.kind = kind;
+    j.started_ms = now_ms;
+    j.start_z = me.pos.z;
+    j.peak_z = me.pos.z;
+    me.jump = j;
+    me.in_air = true;
+    if (kind == JumpKind::Running) {
+        me.speed = settings.running_speed;
+        Vec3 ahead = OffsetFromChar(me, 0.0f, settings.running_speed, 0.0f);
+        me.velocity = Vec3{ahead.x - me.pos.x, ahead.y - me.pos.y, settings.running_jump_vz};
+        PlayAnim(me, "JUMP_STD", "JUMP_INAIR_R", false);
+        me.anims.back().duration_ms = settings.running_jump_anim_ms;
+    } else {
+        me.velocity = Vec3{0.0f, 0.0f, settings.standing_jump_vz};
+        PlayAnim(me, "JUMP_STD", "JUMP_ON_SPOT", false);
+        me.anims.back().duration_ms = settings.standing_jump_anim_ms;
+    }
+}
+
+void World::RemoveCharByGame(std::uint32_t handle, bool kill, std::uint64_t now_ms) {
+    Character* c = FindChar(handle);
+    if (c == nullptr || c->is_player || !c->exists) {
+        return;
+    }
+    if (kill) {
+        c->dead = true;
+    } else {
+        c->exists = false;
+        c->removed_by_game = true;
+        c->gone_ms = now_ms;
+    }
+}
+
+//-----------------------------------------------------------------------------
+// One frame
+//-----------------------------------------------------------------------------
+
+void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
+    double dt_s = frame_ms / 1000.0;
+    for (Character& c : chars) {
+        if (!c.exists) {
+            continue;
+        }
+        if (c.on_fire && now_ms >= c.fire_out_at_ms) {
+            c.on_fire = false;
+        }
+        for (PlayingAnim& a : c.anims) {
+            if (!a.playing) {
+                continue;
+            }
+            a.elapsed_ms += frame_ms * static_cast<double>(c.anim_speeds.Get(a.group, a.name));
+            if (a.elapsed_ms >= a.duration_ms) {
+                a.playing = false;
+                a.finished = true;
+            }
+        }
+        if (c.in_air && c.car == 0) {
+            c.pos.x = static_cast<float>(c.pos.x + c.velocity.x * dt_s);
+            c.pos.y = static_cast<float>(c.pos.y + c.velocity.y * dt_s);
+            c.pos.z = static_cast<float>(c.pos.z + c.velocity.z * dt_s);
+            c.velocity.z = static_cast<float>(c.velocity.z - settings.gravity * dt_s);
+            if (c.jump) {
+                c.jump->peak_z = std::max(c.jump->peak_z, c.pos.z);
+            }
+            float ground = GroundZ(c.pos.x, c.pos.y);
+            if (c.pos.z <= ground && c.velocity.z < 0.0f) {
+                c.pos.z = ground;
+                c.velocity = Vec3{};
+                c.speed = 0.0f;
+                c.in_air = false;
+                if (c.jump) {
+                    c.jump->landed_ms = now_ms;
+                    c.jumps.push_back(*c.jump);
+                    c.jump.reset();
+                }
+            }
+        }
+        if (c.shoot_task && c.fires_at_ms != 0 && now_ms >= c.fires_at_ms) {
+            c.shoot_task = false;
+            c.fires_at_ms = 0;
+            c.shooting_until_ms = now_ms + settings.shooting_ms;
+            ++c.shots;
+            Shot s;
+            s.t_ms = now_ms;
+            s.shooter = c.handle;
+            s.from = c.pos;
+            s.to = c.shoot_target;
+            s.weapon = c.weapons.empty() ? 0 : c.weapons.back().weapon;
+            shots.push_back(s);
+        }
+    }
+}
+
+} // namespace sim
