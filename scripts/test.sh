@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the README's test command.
+# Each stage prints what it runs; the first failure stops the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh all
+
+echo "== native build and tests (debug) =="
+cmake --preset debug >/dev/null
+cmake --build --preset debug
+ctest --preset debug -j "$(nproc)"
+
+# Further stages add themselves below, one line each.
