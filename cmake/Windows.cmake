@@ -4,6 +4,7 @@
 # Index
 #   The import library for ALICE.ASI's natives
 #   The shipped module KORVA.EXT (copied to dist/)
+#   The stand-in host ALICE.ASI and the console player korva-play.exe
 #   Checks of the shipped file (tests/wine)
 
 if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -80,6 +81,71 @@ add_custom_command(TARGET korva_module POST_BUILD
             ${KORVA_DIST_DIR}/KORVA.EXT
     COMMENT "Copying KORVA.EXT to dist/"
     VERBATIM)
+
+#-----------------------------------------------------------------------------
+# The stand-in host ALICE.ASI and the console player korva-play.exe
+#-----------------------------------------------------------------------------
+
+# Both land in one folder laid out like a game folder, with the compiler's
+# runtime DLLs beside them. They are test equipment, never shipped, so they
+# use the runtime as DLLs: one heap and one unwinder for the host and the
+# player, which share C++ objects across the DLL boundary.
+set(KORVA_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
+
+# Header-only libraries of the build machine, exposed one directory at a
+# time: the build machine's /usr/include as a whole must not shadow the
+# cross toolchain's own headers.
+set(KORVA_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${KORVA_HOST_HEADERS})
+foreach(header_dir nlohmann CLI)
+    if(EXISTS /usr/include/${header_dir} AND NOT EXISTS ${KORVA_HOST_HEADERS}/${header_dir})
+        file(CREATE_LINK /usr/include/${header_dir} ${KORVA_HOST_HEADERS}/${header_dir} SYMBOLIC)
+    endif()
+endforeach()
+
+file(GLOB KORVA_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
+list(FILTER KORVA_SIM_SOURCES EXCLUDE REGEX "Posix\\.cpp$")
+file(GLOB KORVA_SIM_WIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/win/*.cpp)
+
+add_library(alice SHARED ${KORVA_SIM_SOURCES} ${KORVA_SIM_WIN_SOURCES})
+target_compile_definitions(alice PRIVATE ALICE_HOST_BUILD)
+# The shipped module is a release build; the stand-in keeps its assertions.
+target_compile_options(alice PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -UNDEBUG)
+target_include_directories(alice PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(alice SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
+# --kill-at: each native is exported as plain Name, as KORVA.EXT imports it,
+# not as the compiler's Name@N. The host's C++ classes are exported too, for
+# the console player.
+target_link_options(alice PRIVATE -Wl,--kill-at -Wl,--export-all-symbols)
+set_target_properties(alice PROPERTIES
+    OUTPUT_NAME ALICE
+    PREFIX ""
+    SUFFIX ".ASI"
+    RUNTIME_OUTPUT_DIRECTORY ${KORVA_STAGE_DIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+set(KORVA_RUNTIME_DLLS)
+foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${dll_path}")
+        message(FATAL_ERROR "the toolchain has no ${dll} (looked for it at '${dll_path}')")
+    endif()
+    list(APPEND KORVA_RUNTIME_DLLS ${dll_path})
+endforeach()
+add_custom_command(TARGET alice POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KORVA_RUNTIME_DLLS} ${KORVA_STAGE_DIR}
+    VERBATIM)
+
+file(GLOB KORVA_WIN_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/win/*.cpp)
+foreach(src ${KORVA_WIN_TOOL_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_compile_options(${name} PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -UNDEBUG)
+    target_link_libraries(${name} PRIVATE alice)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KORVA_STAGE_DIR})
+    add_dependencies(${name} korva_module)
+endforeach()
 
 #-----------------------------------------------------------------------------
 # Checks of the shipped file

@@ -145,13 +145,7 @@ KORVA_NATIVE void KORVA_CALL SetCharVelocity(Char ch, float x, float y, float z)
     if (!p.exists || p.car != 0) {
         return;
     }
-    p.velocity = sim::Vec3{x, y, z};
-    if (z > 0.0f) {
-        p.in_air = true; // pushed up off the ground
-    }
-    if (p.jump) {
-        ++p.jump->velocity_sets;
-    }
+    c.world.PushChar(p, sim::Vec3{x, y, z});
 }
 
 KORVA_NATIVE void KORVA_CALL GetCharHeading(Char ch, float* heading) {

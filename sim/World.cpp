@@ -122,6 +122,15 @@ float World::GroundZ(float x, float y) const {
     return settings.ground_z;
 }
 
+std::optional<float> World::WaterZ(float x, float y) const {
+    for (auto it = settings.water_areas.rbegin(); it != settings.water_areas.rend(); ++it) {
+        if (x >= it->x0 && x <= it->x1 && y >= it->y0 && y <= it->y1) {
+            return it->z;
+        }
+    }
+    return std::nullopt;
+}
+
 Vec3 World::OffsetFromChar(const Character& c, float ox, float oy, float oz) const {
     // Offsets are in the character's frame: the second axis points the way
     // it faces, the first to its right. A heading of 0 faces world +y and
@@ -241,30 +250,71 @@ void World::RespawnPlayer() {
     me.in_water = false;
     me.velocity = Vec3{};
     me.anims.clear();
+    me.jump.reset();
 }
 
-void World::StartJump(JumpKind kind, std::uint64_t now_ms) {
+void World::StartJump(const JumpStart& start, std::uint64_t now_ms) {
     Character& me = player_char();
-    if (me.car != 0 || me.in_air) {
+    if (me.car != 0 || me.in_air || me.in_water) {
         return;
     }
     Jump j;
-    j.kind = kind;
+    j.kind = start.kind;
     j.started_ms = now_ms;
+    j.takeoff_at_ms = now_ms;
     j.start_z = me.pos.z;
     j.peak_z = me.pos.z;
-    me.jump = j;
-    me.in_air = true;
-    if (kind == JumpKind::Running) {
-        me.speed = settings.running_speed;
-        Vec3 ahead = OffsetFromChar(me, 0.0f, settings.running_speed, 0.0f);
-        me.velocity = Vec3{ahead.x - me.pos.x, ahead.y - me.pos.y, settings.running_jump_vz};
-        PlayAnim(me, "JUMP_STD", "JUMP_INAIR_R", false);
-        me.anims.back().duration_ms = settings.running_jump_anim_ms;
+    const char* anim = "JUMP_ON_SPOT";
+    double anim_ms = settings.standing_jump_anim_ms;
+    if (start.kind == JumpKind::Running) {
+        me.speed = start.speed.value_or(settings.running_speed);
+        Vec3 ahead = OffsetFromChar(me, 0.0f, me.speed, 0.0f);
+        j.takeoff_velocity = Vec3{ahead.x - me.pos.x, ahead.y - me.pos.y, settings.running_jump_vz};
+        anim = start.left_foot ? "JUMP_INAIR_L" : "JUMP_INAIR_R";
+        anim_ms = settings.running_jump_anim_ms;
     } else {
-        me.velocity = Vec3{0.0f, 0.0f, settings.standing_jump_vz};
-        PlayAnim(me, "JUMP_STD", "JUMP_ON_SPOT", false);
-        me.anims.back().duration_ms = settings.standing_jump_anim_ms;
+        j.takeoff_velocity = Vec3{0.0f, 0.0f, settings.standing_jump_vz};
+        j.takeoff_at_ms = now_ms + start.takeoff_delay_ms;
+    }
+    if (start.velocity) {
+        j.takeoff_velocity = *start.velocity;
+    }
+    me.jump = j;
+    PlayAnim(me, "JUMP_STD", anim, false);
+    me.anims.back().duration_ms = start.anim_ms.value_or(anim_ms);
+    if (j.takeoff_at_ms <= now_ms) {
+        me.velocity = j.takeoff_velocity;
+        me.in_air = true;
+        me.jump->left_ground = true;
+    }
+}
+
+void World::EnterWater() {
+    Character& me = player_char();
+    me.car = 0;
+    me.in_air = false;
+    me.in_water = true;
+    me.velocity = Vec3{};
+}
+
+void World::LeaveWater() {
+    Character& me = player_char();
+    me.in_water = false;
+    me.velocity = Vec3{};
+}
+
+void World::PushChar(Character& c, Vec3 velocity) {
+    c.velocity = velocity;
+    if (velocity.z > 0.0f) {
+        c.in_air = true;
+        c.in_water = false;
+        if (c.jump) {
+            c.jump->left_ground = true; // the world's own take-off comes too late now
+        }
+    }
+    if (c.jump) {
+        ++c.jump->velocity_sets;
+        c.jump->last_velocity_set = velocity;
     }
 }
 
@@ -286,6 +336,28 @@ void World::RemoveCharByGame(std::uint32_t handle, bool kill, std::uint64_t now_
 // One frame
 //-----------------------------------------------------------------------------
 
+void World::Land(Character& c, float surface_z, bool in_water, std::uint64_t now_ms) {
+    c.pos.z = surface_z;
+    c.velocity = Vec3{};
+    c.speed = 0.0f;
+    c.in_air = false;
+    c.in_water = in_water;
+    // A jump's own animations cannot go on once it is down.
+    for (PlayingAnim& a : c.anims) {
+        if (a.playing && a.group == "JUMP_STD" &&
+            (a.name == "JUMP_INAIR_R" || a.name == "JUMP_INAIR_L" || a.name == "JUMP_ON_SPOT")) {
+            a.playing = false;
+            a.finished = true;
+        }
+    }
+    if (c.jump) {
+        c.jump->landed_ms = now_ms;
+        c.jump->landed_in_water = in_water;
+        c.jumps.push_back(*c.jump);
+        c.jump.reset();
+    }
+}
+
 void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
     double dt_s = frame_ms / 1000.0;
     for (Character& c : chars) {
@@ -305,6 +377,11 @@ void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
                 a.finished = true;
             }
         }
+        if (c.jump && !c.jump->left_ground && !c.in_air && now_ms >= c.jump->takeoff_at_ms) {
+            c.jump->left_ground = true;
+            c.velocity = c.jump->takeoff_velocity;
+            c.in_air = true;
+        }
         if (c.in_air && c.car == 0) {
             c.pos.x = static_cast<float>(c.pos.x + c.velocity.x * dt_s);
             c.pos.y = static_cast<float>(c.pos.y + c.velocity.y * dt_s);
@@ -313,17 +390,11 @@ void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
             if (c.jump) {
                 c.jump->peak_z = std::max(c.jump->peak_z, c.pos.z);
             }
-            float ground = GroundZ(c.pos.x, c.pos.y);
-            if (c.pos.z <= ground && c.velocity.z < 0.0f) {
-                c.pos.z = ground;
-                c.velocity = Vec3{};
-                c.speed = 0.0f;
-                c.in_air = false;
-                if (c.jump) {
-                    c.jump->landed_ms = now_ms;
-                    c.jumps.push_back(*c.jump);
-                    c.jump.reset();
-                }
+            // Water covers the ground beneath it.
+            std::optional<float> water = WaterZ(c.pos.x, c.pos.y);
+            float surface = water.value_or(GroundZ(c.pos.x, c.pos.y));
+            if (c.pos.z <= surface && c.velocity.z < 0.0f) {
+                Land(c, surface, water.has_value(), now_ms);
             }
         }
         if (c.shoot_task && c.fires_at_ms != 0 && now_ms >= c.fires_at_ms) {

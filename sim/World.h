@@ -110,13 +110,35 @@ struct Weapon {
 
 enum class JumpKind { Running, Standing };
 
+// How a scripted jump goes; what is left unset comes from WorldSettings.
+struct JumpStart {
+    JumpKind kind = JumpKind::Running;
+    // A running jump plays "JUMP_INAIR_R", or "JUMP_INAIR_L" off the left foot.
+    bool left_foot = false;
+    // How long the jump's animation plays at the normal rate; a speed set on
+    // it shortens or stretches that. Landing ends it in any case.
+    std::optional<double> anim_ms;
+    // Running: the speed GetCharSpeed reports while the jump lasts.
+    std::optional<float> speed;
+    // The take-off velocity, instead of the one made from heading and speed.
+    std::optional<Vec3> velocity;
+    // A standing jump plays "JUMP_ON_SPOT" on the ground this long before it
+    // leaves it; a push up (SetCharVelocity) in that time lifts it at once.
+    std::uint32_t takeoff_delay_ms = 0;
+};
+
 struct Jump {
     JumpKind kind = JumpKind::Running;
     std::uint64_t started_ms = 0;
+    std::uint64_t takeoff_at_ms = 0; // when the world lifts it off the ground
+    bool left_ground = false;
+    Vec3 takeoff_velocity;
     std::uint64_t landed_ms = 0; // 0 while in the air
+    bool landed_in_water = false;
     float start_z = 0.0f;
     float peak_z = 0.0f;
     std::uint32_t velocity_sets = 0; // SetCharVelocity calls during the jump
+    Vec3 last_velocity_set;
 };
 
 struct Character {
@@ -238,6 +260,9 @@ struct WorldSettings {
         float x0, y0, x1, y1, z;
     };
     std::vector<Area> ground_areas; // ... except in these boxes
+    // Water, with its surface at z: a character that comes down into one of
+    // these boxes is in the water, not on the ground.
+    std::vector<Area> water_areas;
     float gravity = 9.8f;
     float running_speed = 7.0f;   // speed while running
     float running_jump_vz = 4.0f; // take-off velocities, before any boost
@@ -285,6 +310,8 @@ class World {
     GroupState& NewGroup();
 
     float GroundZ(float x, float y) const;
+    // The water surface at a point, if there is water there.
+    std::optional<float> WaterZ(float x, float y) const;
     Vec3 OffsetFromChar(const Character& c, float ox, float oy, float oz) const;
 
     // Animation groups load a settable time after they are requested.
@@ -300,7 +327,19 @@ class World {
     void LeaveCar();
     void KillPlayer();
     void RespawnPlayer();
-    void StartJump(JumpKind kind, std::uint64_t now_ms);
+    void StartJump(JumpKind kind, std::uint64_t now_ms) {
+        JumpStart start;
+        start.kind = kind;
+        StartJump(start, now_ms);
+    }
+    // The player's character jumps; not from a car, the air or the water.
+    void StartJump(const JumpStart& start, std::uint64_t now_ms);
+    // The player's character swims, or climbs out onto the ground.
+    void EnterWater();
+    void LeaveWater();
+    // SetCharVelocity: a push up lifts a character off the ground or out of
+    // the water.
+    void PushChar(Character& c, Vec3 velocity);
     void RemoveCharByGame(std::uint32_t handle, bool kill, std::uint64_t now_ms);
 
     // One frame of the world's own life, after the clock moved to now_ms.
@@ -310,6 +349,10 @@ class World {
     std::size_t HeldChars() const;
     std::size_t LiveBlips() const;
     std::size_t HeldCars() const;
+
+  private:
+    // The end of a flight, on the ground or in the water.
+    void Land(Character& c, float surface_z, bool in_water, std::uint64_t now_ms);
 };
 
 } // namespace sim
