@@ -262,6 +262,12 @@ KORVA_NATIVE void KORVA_CALL TaskShootAtCoord(Char ch, float x, float y, float z
     }
     p.shoot_task = true;
     p.shoot_target = sim::Vec3{x, y, z};
+    // A delay of 0 is a shooter that fires as it is told, so the script's
+    // very next test already sees it shooting.
     const auto& delay = c.world.settings.shooter_delay_ms;
-    p.fires_at_ms = delay ? c.now_ms + std::max<std::uint32_t>(*delay, 1) : 0;
+    if (delay && *delay == 0) {
+        c.world.FireShot(p, c.now_ms);
+        return;
+    }
+    p.fires_at_ms = delay ? c.now_ms + *delay : 0;
 }

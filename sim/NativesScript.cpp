@@ -4,6 +4,8 @@
 #include "../host/ScriptNatives.h"
 #include "NativeCall.h"
 
+#include <optional>
+
 using sim::NativeCall;
 
 KORVA_NATIVE void KORVA_CALL Wait(uint32_t ms) {
@@ -43,16 +45,24 @@ KORVA_NATIVE void KORVA_CALL GenerateRandomIntInRange(int32_t min, int32_t max, 
     NativeCall c("GenerateRandomIntInRange");
     c.I32(min);
     c.I32(max);
-    c.OutI32(out, c.ans ? c.ans->Int("GenerateRandomIntInRange", min, max)
-                        : c.host.random().Int(min, max));
+    if (c.ans) {
+        c.OutI32(out, c.ans->Int("GenerateRandomIntInRange", min, max));
+        return;
+    }
+    std::optional<std::int32_t> scripted = c.world.TakeScriptedInt(min, max);
+    c.OutI32(out, scripted ? *scripted : c.host.random().Int(min, max));
 }
 
 KORVA_NATIVE void KORVA_CALL GenerateRandomFloatInRange(float min, float max, float* out) {
     NativeCall c("GenerateRandomFloatInRange");
     c.F32(min);
     c.F32(max);
-    c.OutF32(out, c.ans ? c.ans->Float("GenerateRandomFloatInRange", min, max)
-                        : c.host.random().Float(min, max));
+    if (c.ans) {
+        c.OutF32(out, c.ans->Float("GenerateRandomFloatInRange", min, max));
+        return;
+    }
+    std::optional<float> scripted = c.world.TakeScriptedFloat(min, max);
+    c.OutF32(out, scripted ? *scripted : c.host.random().Float(min, max));
 }
 
 KORVA_NATIVE void KORVA_CALL PrintStringWithLiteralStringNow(const char* key, const char* text,

@@ -323,6 +323,13 @@ void World::RemoveCharByGame(std::uint32_t handle, bool kill, std::uint64_t now_
     if (c == nullptr || c->is_player || !c->exists) {
         return;
     }
+    // Either way the game takes the character out of its group; what the
+    // script holds (its handle, the blip it added) it still holds.
+    if (GroupState* g = FindGroup(c->group)) {
+        std::erase(g->members, c->handle);
+    }
+    c->group = 0;
+    c->shoot_task = false;
     if (kill) {
         c->dead = true;
     } else {
@@ -330,6 +337,55 @@ void World::RemoveCharByGame(std::uint32_t handle, bool kill, std::uint64_t now_
         c->removed_by_game = true;
         c->gone_ms = now_ms;
     }
+}
+
+void World::ScriptInts(std::int32_t min, std::int32_t max,
+                       std::initializer_list<std::int32_t> values) {
+    for (std::int32_t v : values) {
+        assert(v >= min && v <= max && "a scripted draw lies between its bounds");
+        draws.ints[{min, max}].push_back(v);
+    }
+}
+
+void World::ScriptFloats(float min, float max, std::initializer_list<float> values) {
+    for (float v : values) {
+        assert(v >= min && v <= max && "a scripted draw lies between its bounds");
+        draws.floats[{min, max}].push_back(v);
+    }
+}
+
+std::optional<std::int32_t> World::TakeScriptedInt(std::int32_t min, std::int32_t max) {
+    auto it = draws.ints.find({min, max});
+    if (it == draws.ints.end() || it->second.empty()) {
+        return std::nullopt;
+    }
+    std::int32_t v = it->second.front();
+    it->second.pop_front();
+    return v;
+}
+
+std::optional<float> World::TakeScriptedFloat(float min, float max) {
+    auto it = draws.floats.find({min, max});
+    if (it == draws.floats.end() || it->second.empty()) {
+        return std::nullopt;
+    }
+    float v = it->second.front();
+    it->second.pop_front();
+    return v;
+}
+
+void World::FireShot(Character& c, std::uint64_t now_ms) {
+    c.shoot_task = false;
+    c.fires_at_ms = 0;
+    c.shooting_until_ms = now_ms + settings.shooting_ms;
+    ++c.shots;
+    Shot s;
+    s.t_ms = now_ms;
+    s.shooter = c.handle;
+    s.from = c.pos;
+    s.to = c.shoot_target;
+    s.weapon = c.weapons.empty() ? 0 : c.weapons.back().weapon;
+    shots.push_back(s);
 }
 
 //-----------------------------------------------------------------------------
@@ -397,18 +453,8 @@ void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
                 Land(c, surface, water.has_value(), now_ms);
             }
         }
-        if (c.shoot_task && c.fires_at_ms != 0 && now_ms >= c.fires_at_ms) {
-            c.shoot_task = false;
-            c.fires_at_ms = 0;
-            c.shooting_until_ms = now_ms + settings.shooting_ms;
-            ++c.shots;
-            Shot s;
-            s.t_ms = now_ms;
-            s.shooter = c.handle;
-            s.from = c.pos;
-            s.to = c.shoot_target;
-            s.weapon = c.weapons.empty() ? 0 : c.weapons.back().weapon;
-            shots.push_back(s);
+        if (c.shoot_task && c.fires_at_ms != 0 && now_ms >= c.fires_at_ms && !c.dead) {
+            FireShot(c, now_ms);
         }
     }
 }

@@ -20,9 +20,12 @@
 #include "AnimSpeedTable.h"
 
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -244,6 +247,20 @@ struct TextShown {
 };
 
 //-----------------------------------------------------------------------------
+// Scripted draws
+//-----------------------------------------------------------------------------
+
+// Values that GenerateRandomIntInRange and GenerateRandomFloatInRange give,
+// oldest first, to calls with exactly these bounds, before the random source
+// is asked again. A boundary (a trail that lands on its limit exactly) is out
+// of reach of honest draws; a test scripts the draws that reach it. Draws
+// with other bounds (the korva tick's) are left to the random source.
+struct ScriptedDraws {
+    std::map<std::pair<std::int32_t, std::int32_t>, std::deque<std::int32_t>> ints;
+    std::map<std::pair<float, float>, std::deque<float>> floats;
+};
+
+//-----------------------------------------------------------------------------
 // World
 //-----------------------------------------------------------------------------
 
@@ -288,6 +305,7 @@ class World {
     std::vector<Blast> blasts;
     std::vector<Shot> shots;
     std::vector<TextShown> texts;
+    ScriptedDraws draws;
 
     // Calls the world tolerated but that show a fault in the script: a
     // handle of a character that is gone, a character deleted twice.
@@ -341,6 +359,16 @@ class World {
     // the water.
     void PushChar(Character& c, Vec3 velocity);
     void RemoveCharByGame(std::uint32_t handle, bool kill, std::uint64_t now_ms);
+    void ScriptInts(std::int32_t min, std::int32_t max, std::initializer_list<std::int32_t> values);
+    void ScriptFloats(float min, float max, std::initializer_list<float> values);
+
+    // The next scripted draw for these bounds, taken; nullopt when there is
+    // none and the random source decides.
+    std::optional<std::int32_t> TakeScriptedInt(std::int32_t min, std::int32_t max);
+    std::optional<float> TakeScriptedFloat(float min, float max);
+
+    // The character fires its shooting task's shot now.
+    void FireShot(Character& c, std::uint64_t now_ms);
 
     // One frame of the world's own life, after the clock moved to now_ms.
     void Step(std::uint64_t now_ms, std::uint32_t frame_ms);
