@@ -73,9 +73,11 @@ KORVA_NATIVE void KORVA_CALL StartCharFire(Char ch) {
         return;
     }
     sim::Character& p = c.CharAt(ch);
-    if (p.exists && !p.on_fire) {
+    // A burn time of 0 is a fire that is out before anyone can ask.
+    std::uint32_t burn_ms = c.world.settings.fire_burn_ms;
+    if (p.exists && !p.on_fire && burn_ms > 0) {
         p.on_fire = true;
-        p.fire_out_at_ms = c.now_ms + c.world.settings.fire_burn_ms;
+        p.fire_out_at_ms = c.now_ms + burn_ms;
     }
 }
 

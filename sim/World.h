@@ -265,7 +265,7 @@ struct ScriptedDraws {
 //-----------------------------------------------------------------------------
 
 struct WorldSettings {
-    std::uint32_t fire_burn_ms = 3000;    // how long a started fire burns
+    std::uint32_t fire_burn_ms = 3000;    // how long a started fire burns; 0: never catches
     std::uint32_t anim_load_delay_ms = 0; // default delay of an animation group
     std::map<std::string, std::uint32_t> anim_load_delay_by_group;
     double anim_default_duration_ms = 1000.0;
