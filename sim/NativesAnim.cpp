@@ -42,6 +42,7 @@ KORVA_NATIVE void KORVA_CALL TaskPlayAnim(Char ch, const char* anim, const char*
     // As in the game, an animation of a group that is not loaded does not play.
     if (p.exists && c.world.AnimGroupLoaded(group, c.now_ms)) {
         c.world.PlayAnim(p, group, anim, true);
+        p.anims.back().started_ms = c.now_ms;
     }
 }
 

@@ -106,7 +106,11 @@ KORVA_NATIVE void KORVA_CALL AddArmourToChar(Char ch, int32_t delta) {
         cap = std::max<std::int64_t>(0, c.world.player.max_armour);
     }
     std::int64_t sum = static_cast<std::int64_t>(p.armour) + delta;
+    std::uint32_t before = p.armour;
     p.armour = static_cast<std::uint32_t>(std::clamp<std::int64_t>(sum, 0, cap));
+    if (p.is_player) {
+        c.world.armour_changes.push_back(sim::ArmourChange{c.now_ms, before, delta, p.armour});
+    }
 }
 
 KORVA_NATIVE void KORVA_CALL GetCharSpeed(Char ch, float* speed) {

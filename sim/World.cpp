@@ -281,6 +281,7 @@ void World::StartJump(const JumpStart& start, std::uint64_t now_ms) {
     }
     me.jump = j;
     PlayAnim(me, "JUMP_STD", anim, false);
+    me.anims.back().started_ms = now_ms;
     me.anims.back().duration_ms = start.anim_ms.value_or(anim_ms);
     if (j.takeoff_at_ms <= now_ms) {
         me.velocity = j.takeoff_velocity;

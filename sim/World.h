@@ -94,6 +94,7 @@ struct PlayingAnim {
     bool playing = true;
     bool finished = false; // ran to its end, or was cleared
     bool from_task = true; // false for the world's own (jumps)
+    std::uint64_t started_ms = 0;
 };
 
 struct AnimGroupState {
@@ -246,6 +247,15 @@ struct TextShown {
     std::uint32_t duration_ms = 0;
 };
 
+// One AddArmourToChar on the player's character: the meter sets a value by
+// two of them (empty, then add), so logs read spends and grants from pairs.
+struct ArmourChange {
+    std::uint64_t t_ms = 0;
+    std::uint32_t before = 0;
+    std::int32_t delta = 0;
+    std::uint32_t after = 0;
+};
+
 //-----------------------------------------------------------------------------
 // Scripted draws
 //-----------------------------------------------------------------------------
@@ -305,6 +315,7 @@ class World {
     std::vector<Blast> blasts;
     std::vector<Shot> shots;
     std::vector<TextShown> texts;
+    std::vector<ArmourChange> armour_changes;
     ScriptedDraws draws;
 
     // Calls the world tolerated but that show a fault in the script: a
