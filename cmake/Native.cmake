@@ -50,3 +50,6 @@ if(KORVA_BUILD_TESTS)
     include(GoogleTest)
     gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+# Benchmarks (only with KORVA_BUILD_BENCH; the file checks).
+include(cmake/Bench.cmake)

@@ -1,0 +1,172 @@
+// HostBench.cpp - how fast the stand-in host runs.
+//
+//   BM_SwitchRoundTrip      the bare stack switch: host to script and back
+//   BM_WaitRoundTrip        frames of a script that only calls Wait(0): the
+//                           Wait native, the switch both ways, and the host's
+//                           frame step
+//   BM_HostFrame_TraceOff   steady on-foot frames of the real plug-in module
+//   BM_HostFrame_TraceFile  the same with the trace written to a file
+//
+// The host benchmarks run their frames in batches of kBatchFrames per
+// RunFrames call, as a long run does, so the cost of entering and leaving
+// RunFrames is not counted as a frame's; items are frames. Every run builds
+// a fresh host and brings the plug-in to its steady frame loop first:
+// start-up, the fire step and the first korva tick are behind it, the
+// player stands on the ground and no key is held.
+
+#include "sim/Host.h"
+#include "sim/ScriptScheduler.h"
+
+#include "host/ScriptNatives.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr std::uint64_t kBatchFrames = 100;
+// Past the start-up (10032 ms), the fire step (3000 ms of burning) and the
+// first korva tick, with room to spare.
+constexpr std::uint64_t kSteadyFromMs = 20000;
+// Frames over which the calls of a steady frame are counted; a korva tick
+// falls about every 31 frames, so this averages over many.
+constexpr std::uint64_t kCalibrationFrames = 3100;
+
+sim::ScriptScheduler* g_bare = nullptr;
+
+void YieldForever() {
+    for (;;) {
+        g_bare->Yield();
+    }
+}
+
+void WaitForever() {
+    for (;;) {
+        Wait(0);
+    }
+}
+
+void BM_SwitchRoundTrip(benchmark::State& state) {
+    sim::ScriptScheduler scheduler;
+    g_bare = &scheduler;
+    scheduler.Start(&YieldForever);
+    scheduler.Resume();
+    for (auto _ : state) {
+        scheduler.Resume();
+    }
+    g_bare = nullptr;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SwitchRoundTrip);
+
+bool RunBatches(benchmark::State& state, sim::Host& host) {
+    for (auto _ : state) {
+        host.RunFrames(kBatchFrames);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBatchFrames));
+    if (!host.ok()) {
+        state.SkipWithError(host.fault().c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_WaitRoundTrip(benchmark::State& state) {
+    sim::Host host;
+    host.UseEntry(&WaitForever);
+    host.RunFrames(1);
+    RunBatches(state, host);
+}
+BENCHMARK(BM_WaitRoundTrip);
+
+bool LoadSteady(sim::Host& host, benchmark::State& state) {
+    if (!host.LoadModule(KORVA_PLUGIN_MODULE) || !host.RunUntil(kSteadyFromMs)) {
+        state.SkipWithError(host.fault().c_str());
+        return false;
+    }
+    return true;
+}
+
+// Native calls per steady frame, counted once from an in-memory trace over
+// a stretch of the same seeded run that the benchmarks time.
+double CallsPerFrame() {
+    static const double calls = [] {
+        sim::HostOptions options;
+        options.trace_in_memory = true;
+        sim::Host host(options);
+        if (!host.LoadModule(KORVA_PLUGIN_MODULE) || !host.RunUntil(kSteadyFromMs)) {
+            std::fprintf(stderr, "calibration run failed: %s\n", host.fault().c_str());
+            std::exit(2);
+        }
+        std::uint64_t before = host.trace().calls();
+        host.RunFrames(kCalibrationFrames);
+        return static_cast<double>(host.trace().calls() - before) /
+               static_cast<double>(kCalibrationFrames);
+    }();
+    return calls;
+}
+
+void ReportCalls(benchmark::State& state) {
+    double frames = static_cast<double>(state.iterations() * kBatchFrames);
+    state.counters["calls_per_frame"] = CallsPerFrame();
+    state.counters["calls_per_s"] =
+        benchmark::Counter(frames * CallsPerFrame(), benchmark::Counter::kIsRate);
+}
+
+void BM_HostFrame_TraceOff(benchmark::State& state) {
+    CallsPerFrame(); // outside the host below: one live host at a time
+    sim::Host host;
+    if (!LoadSteady(host, state) || !RunBatches(state, host)) {
+        return;
+    }
+    ReportCalls(state);
+}
+BENCHMARK(BM_HostFrame_TraceOff);
+
+std::filesystem::path TracePath() {
+    const char* dir = std::getenv("KORVA_BENCH_TRACE_DIR");
+    std::filesystem::path base =
+        dir != nullptr ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+    return base / "korva-bench-trace.jsonl";
+}
+
+void BM_HostFrame_TraceFile(benchmark::State& state) {
+    CallsPerFrame();
+    std::filesystem::path path = TracePath();
+    {
+        sim::HostOptions options;
+        options.trace_path = path.string();
+        sim::Host host(options);
+        if (!LoadSteady(host, state)) {
+            return;
+        }
+        // RunFrames hands its last buffer to the file before it returns, so
+        // the file's growth is exactly what the timed frames wrote.
+        std::error_code ec;
+        std::uintmax_t bytes_before = std::filesystem::file_size(path, ec);
+        std::uint64_t lines_before = host.trace().calls();
+        if (!RunBatches(state, host)) {
+            return;
+        }
+        std::uintmax_t bytes_after = std::filesystem::file_size(path, ec);
+        double lines = static_cast<double>(host.trace().calls() - lines_before);
+        ReportCalls(state);
+        state.counters["lines_per_s"] = benchmark::Counter(lines, benchmark::Counter::kIsRate);
+        if (!ec) {
+            state.SetBytesProcessed(static_cast<std::int64_t>(bytes_after - bytes_before));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_HostFrame_TraceFile);
+
+} // namespace
+
+BENCHMARK_MAIN();
