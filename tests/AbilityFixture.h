@@ -5,6 +5,7 @@
 #pragma once
 
 #include "HostFixture.h"
+#include "Scripting.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,8 +38,7 @@ inline const std::vector<int> kAbilityKeys = {kKeypad5, kKeypad9, kKeypad8, kKey
 // The frame in which a Wait(ms) begun at t_ms returns: the first frame at
 // least ms later, the next one for 0.
 inline std::uint64_t WakeMs(std::uint64_t t_ms, std::uint64_t ms) {
-    std::uint64_t due = t_ms + (ms == 0 ? 1 : ms);
-    return (due + kFrameMs - 1) / kFrameMs * kFrameMs;
+    return ms == 0 ? FrameAfter(t_ms) : FrameAt(t_ms + ms);
 }
 
 // A call in one short line: name, arguments, "=" result, "->" output cells.
@@ -120,26 +120,10 @@ class AbilityTest : public HostTest {
         world().player_char().armour = korva;
     }
 
-    void PressAt(std::uint64_t at_ms, int vk) {
-        host().timeline().At(at_ms, "press key " + std::to_string(vk),
-                             [vk](sim::World& w, std::uint64_t) { w.keys.Press(vk); });
-    }
-    void ReleaseAt(std::uint64_t at_ms, int vk) {
-        host().timeline().At(at_ms, "release key " + std::to_string(vk),
-                             [vk](sim::World& w, std::uint64_t) { w.keys.Release(vk); });
-    }
+    sim::Timeline& timeline() { return host().timeline(); }
+    // The key held from from_ms until until_ms (Scripting.h's HoldKey).
     void HoldKey(int vk, std::uint64_t from_ms, std::uint64_t until_ms) {
-        PressAt(from_ms, vk);
-        ReleaseAt(until_ms, vk);
-    }
-    void AimAt(std::uint64_t at_ms, bool on) {
-        host().timeline().At(at_ms, on ? "aim" : "stop aiming",
-                             [on](sim::World& w, std::uint64_t) { w.player.targetting = on; });
-    }
-    void SetWantedAt(std::uint64_t at_ms, std::int32_t level) {
-        host().timeline().At(
-            at_ms, "wanted level " + std::to_string(level),
-            [level](sim::World& w, std::uint64_t) { w.player.wanted_level = level; });
+        korva_test::HoldKey(timeline(), vk, from_ms, until_ms);
     }
 
     // The n-th use (0-based) of the ability on key vk that the dispatch

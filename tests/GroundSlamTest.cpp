@@ -161,7 +161,7 @@ TEST_P(GroundSlamAimChangeTest, KeepsTheVariantOfThePress) {
     const AimChangeCase& a = GetParam();
     SetKorva(60);
     world().player.targetting = a.aimed_at_press;
-    AimAt(kPressMs + a.change_after_ms, !a.aimed_at_press);
+    SetTargettingAt(timeline(), kPressMs + a.change_after_ms, !a.aimed_at_press);
     HoldKey(kKeypad9, kPressMs, kPressMs + 66);
     RunUntil(kPressMs + 3000);
 

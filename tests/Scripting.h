@@ -8,6 +8,7 @@
 //   DieAt(tl, 12000);  RespawnAt(tl, 15000);
 //   EnterCarAt(tl, 20000);  LeaveCarAt(tl, 22000);
 //   FadeScreen(tl, 10000, 10500);
+//   HoldKey(tl, 105, 10131, 10500);  SetTargettingAt(tl, 10131, true);
 
 #pragma once
 
@@ -15,6 +16,7 @@
 #include "sim/World.h"
 
 #include <cstdint>
+#include <string>
 
 namespace korva_test {
 
@@ -118,6 +120,28 @@ inline void SetInWaterAt(sim::Timeline& tl, std::uint64_t t_ms, bool in_water) {
           [in_water](sim::World& w, std::uint64_t) { w.player_char().in_water = in_water; });
 }
 
+// --- Jumps ---
+
+// The player's character jumps as start says (a running jump unless told
+// otherwise); not from a car, the air or the water.
+inline void JumpAt(sim::Timeline& tl, std::uint64_t t_ms, sim::JumpStart start = {}) {
+    tl.At(t_ms,
+          start.kind == sim::JumpKind::Running ? "the player takes a running jump"
+                                               : "the player jumps on the spot",
+          [start](sim::World& w, std::uint64_t now_ms) { w.StartJump(start, now_ms); });
+}
+
+// One of the jump animations of "JUMP_STD" plays again by itself, for anim_ms
+// at the normal rate, whatever the character is doing.
+inline void PlayJumpAnimAt(sim::Timeline& tl, std::uint64_t t_ms, const char* name,
+                           double anim_ms) {
+    tl.At(t_ms, std::string("JUMP_STD/") + name + " plays",
+          [name, anim_ms](sim::World& w, std::uint64_t) {
+              w.PlayAnim(w.player_char(), "JUMP_STD", name, false);
+              w.player_char().anims.back().duration_ms = anim_ms;
+          });
+}
+
 // --- Keys ---
 
 inline void PressKeyAt(sim::Timeline& tl, std::uint64_t t_ms, int vk) {
@@ -132,6 +156,28 @@ inline void ReleaseKeyAt(sim::Timeline& tl, std::uint64_t t_ms, int vk) {
 inline void HoldKey(sim::Timeline& tl, int vk, std::uint64_t from_ms, std::uint64_t to_ms) {
     PressKeyAt(tl, from_ms, vk);
     ReleaseKeyAt(tl, to_ms, vk);
+}
+
+// The key's raw 16-bit state as the platform's query gives it, for states a
+// press and a release never make.
+inline void SetKeyStateAt(sim::Timeline& tl, std::uint64_t t_ms, int vk, std::uint16_t state) {
+    tl.At(t_ms, "a key state is set",
+          [vk, state](sim::World& w, std::uint64_t) { w.keys.SetRaw(vk, state); });
+}
+
+// --- Aiming and the wanted level ---
+
+// The player starts (or stops) targetting something.
+inline void SetTargettingAt(sim::Timeline& tl, std::uint64_t t_ms, bool on) {
+    tl.At(t_ms, on ? "the player starts aiming" : "the player stops aiming",
+          [on](sim::World& w, std::uint64_t) { w.player.targetting = on; });
+}
+
+// The game changes the wanted level by itself (the police see a crime, or
+// lose the player).
+inline void SetWantedLevelAt(sim::Timeline& tl, std::uint64_t t_ms, std::int32_t level) {
+    tl.At(t_ms, "the wanted level changes",
+          [level](sim::World& w, std::uint64_t) { w.player.wanted_level = level; });
 }
 
 } // namespace korva_test

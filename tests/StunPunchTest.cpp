@@ -121,7 +121,7 @@ TEST_P(StunPunchAimChangeTest, KeepsTheVariantOfThePress) {
     const AimChangeCase& a = GetParam();
     SetKorva(40);
     world().player.targetting = a.aimed_at_press;
-    AimAt(kPressMs + 33, !a.aimed_at_press);
+    SetTargettingAt(timeline(), kPressMs + 33, !a.aimed_at_press);
     HoldKey(kKeypad7, kPressMs, kPressMs + 66);
     RunUntil(kPressMs + 2000);
 
