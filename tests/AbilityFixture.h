@@ -61,6 +61,18 @@ inline std::vector<std::string> Shows(const std::vector<Call>& calls) {
     return lines;
 }
 
+// The call with its arguments: the fixture reads the animation boost's
+// SetCharAnimSpeed calls without them (see Trace()); an ability's own
+// SetCharAnimSpeed calls are worth looking into.
+inline Call WithArgs(const Call& c) {
+    if (!c.args.is_null()) {
+        return c;
+    }
+    Call full = c;
+    full.args = json::parse(c.line)["args"];
+    return full;
+}
+
 // A GetKeyState call that found its key down.
 inline bool FoundHeld(const Call& c) {
     if (c.fn != "GetKeyState" || !c.ret.is_number_integer()) {

@@ -40,21 +40,10 @@ class TrailTest : public AbilityTest {
         world().settings.ground_z = 3.0f;
     }
 
-    // The fixture reads the animation boost's SetCharAnimSpeed calls without
-    // their arguments; the trail's own ones are looked into here.
-    static Call Full(const Call& c) {
-        if (!c.args.is_null()) {
-            return c;
-        }
-        Call full = c;
-        full.args = json::parse(c.line)["args"];
-        return full;
-    }
-
     std::vector<std::string> Timed(const AbilityRun& run) {
         std::vector<std::string> lines;
         for (const Call& c : run.calls) {
-            lines.push_back("+" + std::to_string(c.t - run.start_ms) + " " + Show(Full(c)));
+            lines.push_back("+" + std::to_string(c.t - run.start_ms) + " " + Show(WithArgs(c)));
         }
         return lines;
     }
@@ -77,7 +66,7 @@ class TrailTest : public AbilityTest {
             if (call.fn != "SetCharAnimSpeed") {
                 continue;
             }
-            Call c = Full(call);
+            Call c = WithArgs(call);
             if (c.args[1] == kGroup && c.args[2] == kAnim) {
                 out.push_back(c.args[3].get<float>());
             }
