@@ -1,6 +1,8 @@
 # Native.cmake - the native build: the plug-in as a loadable module, the
 # stand-in host as a shared library, the tools and the tests.
 
+include(cmake/Sanitizers.cmake)
+
 # The plug-in module. Natives stay undefined here and resolve, when the host
 # loads the module, to whichever host loaded it, as with the real host.
 add_library(korva MODULE ${KORVA_PLUGIN_SOURCES})

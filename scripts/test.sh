@@ -12,3 +12,4 @@ cmake --build --preset debug
 ctest --preset debug -j "$(nproc)"
 
 # Further stages add themselves below, one line each.
+echo "== sanitizers: every native test under ASan and UBSan ==" && cmake --preset asan >/dev/null && cmake --build --preset asan && ctest --preset asan -j "$(nproc)"

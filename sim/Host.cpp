@@ -5,14 +5,10 @@
 
 namespace sim {
 
-namespace {
-Host* g_current = nullptr;
-} // namespace
-
 Host::Host(HostOptions options)
     : options_(std::move(options)), clock_(options_.frame_ms), random_(options_.seed) {
-    assert(g_current == nullptr && "one live host per process");
-    g_current = this;
+    assert(current_ == nullptr && "one live host per process");
+    current_ = this;
     trace_.KeepInMemory(options_.trace_in_memory);
     if (!options_.trace_path.empty()) {
         std::string error;
@@ -26,11 +22,7 @@ Host::~Host() {
     trace_.Close();
     // The module is unloaded (module_ goes) after the script's stack is no
     // longer used; the script itself is simply never resumed.
-    g_current = nullptr;
-}
-
-Host* Host::Current() {
-    return g_current;
+    current_ = nullptr;
 }
 
 bool Host::LoadModule(const std::string& path) {
@@ -118,10 +110,11 @@ void Host::Fault(const std::string& message) {
     if (fault_.empty()) {
         fault_ = message;
     }
-    if (scheduler_.InScript()) {
-        trace_.End(); // keep the faulting call in the trace
-        scheduler_.Abandon();
-    }
+}
+
+void Host::AbandonScript() {
+    trace_.End(); // keep the faulting call in the trace
+    scheduler_.Abandon();
 }
 
 } // namespace sim

@@ -48,8 +48,8 @@ class Host {
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The live host, or nullptr.
-    static Host* Current();
+    // The live host, or nullptr. Inline: every native starts here.
+    static Host* Current() { return current_; }
 
     // Loads the module and finds "main". False, with fault() saying why,
     // when it cannot.
@@ -85,14 +85,22 @@ class Host {
     // Wait(ms): back to the frame loop until the first frame at least ms
     // later (the next frame for 0).
     void ScriptWait(std::uint32_t ms);
-    // Records the fault; from inside the script, abandons it (never returns
-    // then). The trace keeps the call that faulted.
+    // Records the fault (the first one is kept). A native that faults from
+    // inside the script goes on to its end on harmless stand-ins, and the
+    // script is abandoned as the call closes (NativeCall): by then the
+    // call's own locals and temporaries, the message among them, are gone,
+    // so the dropped script stack owns no memory. The trace keeps the call
+    // that faulted, and the script is never resumed.
     void Fault(const std::string& message);
+    // From inside the script: leaves it for good. Never returns.
+    [[noreturn]] void AbandonScript();
     // Game time at which the script waits to be resumed.
     std::uint64_t wake_ms() const { return wake_ms_; }
 
   private:
     void Begin();
+
+    static inline Host* current_ = nullptr;
 
     HostOptions options_;
     World world_;

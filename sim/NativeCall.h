@@ -27,7 +27,14 @@ class NativeCall {
             host.Fault(std::string(fn) + " called from outside the script");
         }
     }
-    ~NativeCall() { tr.End(); }
+    ~NativeCall() {
+        tr.End();
+        // A call that faulted ends the script here, once everything it built
+        // on the script's stack has been destroyed.
+        if (!host.ok() && host.InScript()) {
+            host.AbandonScript();
+        }
+    }
     NativeCall(const NativeCall&) = delete;
     NativeCall& operator=(const NativeCall&) = delete;
 
@@ -60,26 +67,31 @@ class NativeCall {
     }
 
     // Output cells: written, then traced.
+    // A null cell is a fault, and nothing is written through it.
     void OutU32(std::uint32_t* cell, std::uint32_t v) {
-        Check(cell);
-        *cell = v;
+        if (Check(cell)) {
+            *cell = v;
+        }
         tr.OutU32(v);
     }
     void OutI32(std::int32_t* cell, std::int32_t v) {
-        Check(cell);
-        *cell = v;
+        if (Check(cell)) {
+            *cell = v;
+        }
         tr.OutI32(v);
     }
     void OutF32(float* cell, float v) {
-        Check(cell);
-        *cell = v;
+        if (Check(cell)) {
+            *cell = v;
+        }
         tr.OutF32(v);
     }
-    // A cell the native reads on entry (its handle goes into args).
+    // A cell the native reads on entry (its handle goes into args); a null
+    // cell reads as handle 0.
     std::uint32_t InOutCell(std::uint32_t* cell) {
-        Check(cell);
-        tr.ArgU32(*cell);
-        return *cell;
+        std::uint32_t v = Check(cell) ? *cell : 0;
+        tr.ArgU32(v);
+        return v;
     }
 
     // Lookups. A handle the world never gave out is a fault. A character
@@ -138,10 +150,12 @@ class NativeCall {
         }
         return *h;
     }
-    void Check(const void* cell) {
+    bool Check(const void* cell) {
         if (cell == nullptr) {
             host.Fault(std::string(fn_) + ": null output cell");
+            return false;
         }
+        return true;
     }
     void Bad(const char* what, std::uint32_t handle) {
         host.Fault(std::string(fn_) + ": unknown " + what + " handle " + std::to_string(handle));

@@ -23,6 +23,7 @@
 #endif
 
 #if defined(KORVA_ASAN)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -34,7 +35,10 @@ extern "C" void korva_switch_stack(void** save_sp, void* load_sp);
 extern "C" void korva_script_trampoline();
 
 // Layout pushed by korva_switch_stack, from the saved stack pointer upwards:
-// fp control words (8 bytes), r15, r14, r13, r12, rbx, rbp, return address.
+// fp control words (8 bytes: mxcsr, x87 control word, two zero bytes), r15,
+// r14, r13, r12, rbx, rbp, return address. Loading the control words is
+// slow, and both sides nearly always run with the same modes, so they are
+// loaded only when the other side's differ from the current ones.
 asm(R"(
     .text
     .globl korva_switch_stack
@@ -47,12 +51,17 @@ korva_switch_stack:
     pushq %r14
     pushq %r15
     subq $8, %rsp
+    movq $0, (%rsp)
     stmxcsr (%rsp)
     fnstcw 4(%rsp)
+    movq (%rsp), %rax
     movq %rsp, (%rdi)
     movq %rsi, %rsp
+    cmpq (%rsp), %rax
+    je 1f
     ldmxcsr (%rsp)
     fldcw 4(%rsp)
+1:
     addq $8, %rsp
     popq %r15
     popq %r14
@@ -82,6 +91,8 @@ struct ScriptScheduler::Impl {
     std::size_t stack_bytes = 0;
     std::size_t map_bytes = 0;
     Entry entry = nullptr;
+    bool entered = false; // the entry has begun on the script stack
+    bool closing = false; // the scheduler is going: a resumed script leaves for good
 #if defined(KORVA_ASAN)
     void* host_fake_stack = nullptr;
     void* script_fake_stack = nullptr;
@@ -93,7 +104,10 @@ struct ScriptScheduler::Impl {
 namespace {
 // The script that korva_script_body starts. Only one script is being entered
 // at any moment on this thread.
-thread_local ScriptScheduler::Impl* g_entering = nullptr;
+// Initial-exec: Resume sets it every time, and the default model for a
+// shared library would make that a call into the dynamic loader.
+thread_local __attribute__((tls_model("initial-exec"))) ScriptScheduler::Impl* g_entering =
+    nullptr;
 } // namespace
 
 } // namespace sim
@@ -103,6 +117,7 @@ extern "C" void korva_script_body() {
 #if defined(KORVA_ASAN)
     __sanitizer_finish_switch_fiber(nullptr, &impl->host_stack_bottom, &impl->host_stack_size);
 #endif
+    impl->entered = true;
     impl->entry();
     // The plug-in's entry never returns; a script that does is over.
     impl->self->Abandon();
@@ -132,6 +147,18 @@ ScriptScheduler::ScriptScheduler(std::size_t stack_bytes) : impl_(std::make_uniq
 ScriptScheduler::~ScriptScheduler() {
     // An abandoned script's frames are simply dropped: the plug-in keeps
     // nothing on its stack that needs unwinding.
+#if defined(KORVA_ASAN)
+    if (impl_->entered && !over_ && !in_script_) {
+        // The sanitizer keeps frames of a suspended script off-stack (its
+        // "fake stack") until the script says it is leaving. Resume it once
+        // so that it does, from Yield, without running any more of it.
+        impl_->closing = true;
+        Resume();
+    }
+    // The stack's shadow still marks the dropped frames' guard zones; the
+    // next mapping at this address would inherit them as false reports.
+    __asan_unpoison_memory_region(impl_->stack, impl_->map_bytes);
+#endif
     munmap(impl_->stack, impl_->map_bytes);
 }
 
@@ -186,6 +213,9 @@ void ScriptScheduler::Yield() {
     __sanitizer_finish_switch_fiber(impl_->script_fake_stack, &impl_->host_stack_bottom,
                                     &impl_->host_stack_size);
 #endif
+    if (impl_->closing) {
+        Abandon();
+    }
 }
 
 void ScriptScheduler::Abandon() {
