@@ -110,7 +110,12 @@ file(GLOB KORVA_SIM_WIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/win/*.
 add_library(alice SHARED ${KORVA_SIM_SOURCES} ${KORVA_SIM_WIN_SOURCES})
 target_compile_definitions(alice PRIVATE ALICE_HOST_BUILD)
 # The shipped module is a release build; the stand-in keeps its assertions.
-target_compile_options(alice PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -UNDEBUG)
+# -Wno-restrict: GCC 12 for i686 reports overlapping copies inside
+# libstdc++'s own std::string code at -O3 (GCC bug 105329), a false alarm.
+set(KORVA_STAND_IN_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -UNDEBUG -Wno-restrict)
+target_compile_options(alice PRIVATE ${KORVA_STAND_IN_FLAGS})
+# M_PI and friends: glibc's math.h has them in every mode, mingw's only when asked.
+target_compile_definitions(alice PUBLIC _USE_MATH_DEFINES)
 target_include_directories(alice PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(alice SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
 # --kill-at: each native is exported as plain Name, as KORVA.EXT imports it,
@@ -141,7 +146,7 @@ file(GLOB KORVA_WIN_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/win
 foreach(src ${KORVA_WIN_TOOL_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_compile_options(${name} PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -UNDEBUG)
+    target_compile_options(${name} PRIVATE ${KORVA_STAND_IN_FLAGS})
     target_link_libraries(${name} PRIVATE alice)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KORVA_STAGE_DIR})
     add_dependencies(${name} korva_module)

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Plays one scenario with the native build and with the shipped module under
+Wine, and compares the two call traces byte for byte.
+
+usage: compare_traces.py --traces DIR --name NAME
+                         --native CMD... --wine CMD...
+
+In each command the word {trace} stands for the trace file to write. Each
+command must exit with status 0 within the timeout. On a difference the
+first differing line of each trace is printed; both traces are kept in DIR.
+"""
+
+import argparse
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+TIMEOUT_S = 300
+
+
+def run(label, command, trace):
+    command = [part.replace("{trace}", str(trace)) for part in command]
+    if trace.exists():
+        trace.unlink()
+    start = time.monotonic()
+    try:
+        proc = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=TIMEOUT_S)
+    except subprocess.TimeoutExpired:
+        print(f"{label}: still running after {TIMEOUT_S} s: {' '.join(command)}")
+        return False
+    elapsed = time.monotonic() - start
+    output = proc.stdout.decode(errors="replace").strip()
+    if output:
+        print(f"{label} said:\n{output}")
+    if proc.returncode != 0:
+        print(f"{label}: exit status {proc.returncode}: {' '.join(command)}")
+        return False
+    if not trace.exists():
+        print(f"{label}: wrote no trace to {trace}")
+        return False
+    print(f"{label}: {trace.stat().st_size} bytes of trace in {elapsed:.2f} s")
+    return True
+
+
+def first_difference(a, b):
+    lines_a = a.split(b"\n")
+    lines_b = b.split(b"\n")
+    for i, (x, y) in enumerate(zip(lines_a, lines_b)):
+        if x != y:
+            return i + 1, x, y
+    n = min(len(lines_a), len(lines_b))
+    return n + 1, b"".join(lines_a[n:n + 1]), b"".join(lines_b[n:n + 1])
+
+
+def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--traces", required=True)
+    ap.add_argument("--name", required=True)
+    ap.add_argument("--native", nargs="+", required=True)
+    ap.add_argument("--wine", nargs="+", required=True)
+    args = ap.parse_args(argv[1:])
+
+    out = Path(args.traces)
+    out.mkdir(parents=True, exist_ok=True)
+    native_trace = out / f"{args.name}.native.jsonl"
+    wine_trace = out / f"{args.name}.wine.jsonl"
+    if not run("native", args.native, native_trace) or not run("wine", args.wine, wine_trace):
+        return 1
+
+    a = native_trace.read_bytes()
+    b = wine_trace.read_bytes()
+    calls = a.count(b'"fn":')
+    if calls == 0:
+        print(f"the native trace {native_trace} records no call: nothing was compared")
+        return 1
+    if a == b:
+        print(f"identical: {calls} calls, {len(a)} bytes")
+        return 0
+    line, x, y = first_difference(a, b)
+    print(f"traces differ, first at line {line}:")
+    print(f"  native: {x.decode(errors='replace')}")
+    print(f"  wine:   {y.decode(errors='replace')}")
+    print(f"(both kept: {native_trace} {wine_trace})")
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
