@@ -295,6 +295,10 @@ struct FrameKind {
     const char* shape;
 };
 
+void PrintTo(const FrameKind& k, std::ostream* os) {
+    *os << k.name;
+}
+
 constexpr std::uint64_t kChangeMs = 10500;
 
 const FrameKind kFrameKinds[] = {
