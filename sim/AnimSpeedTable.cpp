@@ -2,14 +2,6 @@
 
 namespace sim {
 
-namespace {
-inline std::size_t HashPointers(const char* a, const char* b) {
-    auto x = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
-    auto y = reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>((x ^ (y >> 7) ^ (x >> 29)));
-}
-} // namespace
-
 std::string AnimSpeedTable::Key(std::string_view group, std::string_view name) {
     std::string key;
     key.reserve(group.size() + name.size() + 1);
@@ -47,7 +39,7 @@ void AnimSpeedTable::Grow() {
     }
 }
 
-void AnimSpeedTable::Set(const char* group, const char* name, float speed) {
+void AnimSpeedTable::SetSlow(const char* group, const char* name, float speed) {
     if (slots_.empty()) {
         slots_.assign(512, Slot{});
     }

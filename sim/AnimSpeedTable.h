@@ -24,7 +24,23 @@ class AnimSpeedTable {
         std::uint64_t sets = 0; // how many times the script set it
     };
 
-    void Set(const char* group, const char* name, float speed);
+    // Inline: a pair of texts seen before is found by probing the slots;
+    // a new pair (and the first call) goes the long way, through SetSlow.
+    void Set(const char* group, const char* name, float speed) {
+        if (!slots_.empty()) {
+            std::size_t mask = slots_.size() - 1;
+            for (std::size_t i = HashPointers(group, name) & mask; slots_[i].group != nullptr;
+                 i = (i + 1) & mask) {
+                if (slots_[i].group == group && slots_[i].name == name) {
+                    Entry& e = entries_[slots_[i].index];
+                    e.speed = speed;
+                    ++e.sets;
+                    return;
+                }
+            }
+        }
+        SetSlow(group, name, speed);
+    }
     // 1.0 (the normal rate) for an animation whose speed was never set.
     float Get(std::string_view group, std::string_view name) const;
     const Entry* Find(std::string_view group, std::string_view name) const;
@@ -36,6 +52,12 @@ class AnimSpeedTable {
         const char* name = nullptr;
         std::uint32_t index = 0;
     };
+    static std::size_t HashPointers(const char* a, const char* b) {
+        auto x = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
+        auto y = reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<std::size_t>((x ^ (y >> 7) ^ (x >> 29)));
+    }
+    void SetSlow(const char* group, const char* name, float speed);
     static std::string Key(std::string_view group, std::string_view name);
     std::uint32_t Intern(const char* group, const char* name);
     void Grow();

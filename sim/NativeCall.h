@@ -24,7 +24,7 @@ class NativeCall {
           now_ms(host.clock().now_ms()), fn_(fn) {
         tr.Begin(now_ms, fn);
         if (!host.InScript()) {
-            host.Fault(std::string(fn) + " called from outside the script");
+            OutsideScript(host, fn);
         }
     }
     ~NativeCall() {
@@ -143,12 +143,20 @@ class NativeCall {
     static Host& Current(const char* fn) {
         Host* h = Host::Current();
         if (h == nullptr) {
-            // Only a program that calls a native with no host at all gets
-            // here; there is no run to stop, so say so and stop the program.
-            std::fprintf(stderr, "korva host: %s called with no host running\n", fn);
-            std::abort();
+            NoHost(fn);
         }
         return *h;
+    }
+    // The rare paths stay out of line, so that what every native does on
+    // every call is small enough to be inlined into it.
+    [[gnu::noinline, gnu::cold, noreturn]] static void NoHost(const char* fn) {
+        // Only a program that calls a native with no host at all gets
+        // here; there is no run to stop, so say so and stop the program.
+        std::fprintf(stderr, "korva host: %s called with no host running\n", fn);
+        std::abort();
+    }
+    [[gnu::noinline, gnu::cold]] static void OutsideScript(Host& host, const char* fn) {
+        host.Fault(std::string(fn) + " called from outside the script");
     }
     bool Check(const void* cell) {
         if (cell == nullptr) {

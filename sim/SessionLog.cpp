@@ -121,13 +121,23 @@ void SessionLog::Close(AbilityUse& u, std::uint64_t now_ms) {
             text += " in " + std::to_string(u.blast_frames) +
                     (u.blast_frames == 1 ? " pass" : " passes");
         }
-        text += ", " + std::to_string(u.spent) + " korva (" +
-                KorvaText(u.korva_before, u.korva_after) + ")";
+        if (u.blasts == 0) {
+            text = std::string(InfoOf(u.ability).name) + " over after " +
+                   Seconds(now_ms - u.start_ms) + ": let go before the first blast";
+        } else {
+            text += ", " + std::to_string(u.spent) + " korva (" +
+                    KorvaText(u.korva_before, u.korva_after) + ")";
+        }
         if (u.ran_out) {
             text += ", stopped short of korva";
         }
         Add(now_ms, KeyName(InfoOf(u.ability).key), text);
         last_shown_korva_ = u.korva_after;
+    }
+    if (u.ability == Ability::HiddenRocketShove && !u.Refused() && !u.fired) {
+        Add(now_ms, KeyName(InfoOf(u.ability).key),
+            "hidden rocket shove over after " + Seconds(now_ms - u.start_ms) +
+                ": the shooter never fired");
     }
 }
 
@@ -392,6 +402,7 @@ void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clo
             u.variant = "summon";
             ++u.members_changed;
             ++totals_.squad_summoned;
+            ++roster_;
             std::string weapon = c.weapons.empty()
                                      ? "no weapon"
                                      : "weapon " + std::to_string(c.weapons.back().weapon);
@@ -416,6 +427,7 @@ void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clo
         u.variant = "dismissal";
         u.members_changed += let_go;
         totals_.squad_dismissed += static_cast<std::uint32_t>(let_go);
+        roster_ = 0;
         n.parts.push_back(std::to_string(let_go) + (let_go == 1 ? " member" : " members") +
                           " dismissed");
     }
@@ -424,6 +436,7 @@ void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clo
     for (std::size_t i = shots_seen_; i < w.shots.size(); ++i) {
         const Shot& s = w.shots[i];
         FrameNotes& n = note(Ability::HiddenRocketShove);
+        use_of(n).fired = true;
         double heading = std::atan2(-(s.to.x - s.from.x), s.to.y - s.from.y) * 180.0 / M_PI;
         heading = std::fmod(std::round(heading) + 360.0, 360.0) + 0.0; // 0 to 359, never -0
         n.parts.push_back("the shooter fires a rocket, heading " + Fixed(heading, 0) + " degrees");
@@ -537,7 +550,15 @@ void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clo
             }
             u.last_blasts_per_frame = n.blasts;
         }
-        parts.insert(parts.begin(), n.parts.begin(), n.parts.end());
+        // What ended the use comes last.
+        std::vector<std::string> ending;
+        for (const std::string& p : n.parts) {
+            (p == "out of korva" ? ending : parts).push_back(p);
+        }
+        std::rotate(parts.begin(),
+                    parts.end() - static_cast<std::ptrdiff_t>(n.parts.size() - ending.size()),
+                    parts.end());
+        parts.insert(parts.end(), ending.begin(), ending.end());
         if (parts.empty()) {
             if (!n.opened || runs) {
                 continue; // a ring pass like the one before
@@ -559,9 +580,14 @@ void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clo
                              p.find("dismissed") != std::string::npos;
             }
             if (joined_now) {
-                int size = SquadSize(w);
-                u.squad_after = size;
-                text += "; squad of " + std::to_string(size);
+                // The plug-in counts every member since the last dismissal,
+                // also those the game has taken away since.
+                int alive = SquadSize(w);
+                u.squad_after = roster_;
+                text += "; squad of " + std::to_string(roster_);
+                if (alive != roster_) {
+                    text += ", " + std::to_string(alive) + " of them still there";
+                }
             }
         }
         AddUse(u, text);

@@ -67,6 +67,7 @@ struct AbilityUse {
     std::string variant;  // "plain", "aimed", "summon", "dismissal", "" when it has none
     std::string outcome;  // "" when it did its work; "not enough korva", "squad full", "not wanted"
     bool ran_out = false; // a ring or trail that stopped for want of korva
+    bool fired = false;   // the rocket shove's shooter fired
     std::uint32_t spent = 0;
     std::uint32_t korva_before = 0;
     std::uint32_t korva_after = 0;
@@ -190,6 +191,7 @@ class SessionLog {
     std::vector<bool> blip_live_;
     std::uint16_t key_states_[256] = {};
     bool anims_reported_ = false;
+    int roster_ = 0; // squad members since the last dismissal, as the plug-in counts them
     // Spends and grants of this frame, read from the armour journal.
     std::vector<std::uint32_t> frame_spends_;
     std::uint64_t last_meter_ms_ = 0;

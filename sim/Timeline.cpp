@@ -20,7 +20,7 @@ void Timeline::Sort() {
     sorted_ = true;
 }
 
-void Timeline::ApplyDue(World& world, std::uint64_t now_ms) {
+void Timeline::ApplyDueEvents(World& world, std::uint64_t now_ms) {
     if (!sorted_) {
         Sort();
     }

@@ -31,12 +31,19 @@ class Timeline {
     void At(std::uint64_t at_ms, std::string what, Action action);
 
     // Applies every event due at or before now_ms that has not run yet.
-    void ApplyDue(World& world, std::uint64_t now_ms);
+    // Inline: in most frames nothing is due, and that is one test.
+    void ApplyDue(World& world, std::uint64_t now_ms) {
+        if (sorted_ && (next_ >= events_.size() || events_[next_].at_ms > now_ms)) {
+            return;
+        }
+        ApplyDueEvents(world, now_ms);
+    }
 
     const std::vector<Event>& events() const { return events_; }
     bool Pending() const { return next_ < events_.size(); }
 
   private:
+    void ApplyDueEvents(World& world, std::uint64_t now_ms);
     void Sort();
     std::vector<Event> events_;
     std::size_t next_ = 0;

@@ -17,24 +17,37 @@ template <typename T> void AppendInt(std::string& out, T v) {
     out.append(buf, r.ptr);
 }
 
+bool NeedsEscape(unsigned char c) {
+    return c == '"' || c == '\\' || c < 0x20;
+}
+
 void AppendJsonString(std::string& out, const char* s) {
     out.push_back('"');
     if (s == nullptr) {
         s = "";
     }
-    for (const char* p = s; *p != '\0'; ++p) {
+    // Texts are names and messages: runs of plain characters, appended a
+    // run at a time rather than a character at a time.
+    const char* run = s;
+    for (const char* p = s;; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
+        if (c != '\0' && !NeedsEscape(c)) {
+            continue;
+        }
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (c == '\0') {
+            break;
+        }
         if (c == '"' || c == '\\') {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
-        } else if (c < 0x20) {
+        } else {
             static const char kHex[] = "0123456789abcdef";
             out.append("\\u00");
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 15]);
-        } else {
-            out.push_back(static_cast<char>(c));
         }
+        run = p + 1;
     }
     out.push_back('"');
 }
@@ -55,6 +68,7 @@ bool TraceWriter::OpenFile(const std::string& path, std::string* error) {
         return false;
     }
     file_buffer_.reserve(kFileBufferBytes + 4096);
+    on_ = true;
     return true;
 }
 
@@ -67,6 +81,17 @@ void TraceWriter::AppendF32(std::string& out, float v) {
         out.append(v > 0 ? "\"inf\"" : "\"-inf\"");
         return;
     }
+    // Whole values of up to five digits (speeds, rates, sizes), -0 aside:
+    // their shortest form is the plain integer, which is quicker to write.
+    // From six digits on, the shortest form may be an exponent (1e+06).
+    if (v > -100000.0f && v < 100000.0f && !(v == 0.0f && std::signbit(v))) {
+        auto whole = static_cast<std::int32_t>(v);
+        if (static_cast<float>(whole) == v) {
+            AppendInt(out, whole);
+            out.append(".0");
+            return;
+        }
+    }
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     std::size_t n = static_cast<std::size_t>(r.ptr - buf);
@@ -78,7 +103,7 @@ void TraceWriter::AppendF32(std::string& out, float v) {
 }
 
 void TraceWriter::Header(std::string_view members) {
-    if (!on()) {
+    if (!on_) {
         return;
     }
     line_.assign("{\"format\":\"korva-trace\",\"version\":1");
@@ -90,10 +115,7 @@ void TraceWriter::Header(std::string_view members) {
     Commit();
 }
 
-void TraceWriter::Begin(std::uint64_t t_ms, const char* fn) {
-    if (!on()) {
-        return;
-    }
+void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn) {
     line_.assign("{\"seq\":");
     AppendInt(line_, seq_);
     line_.append(",\"t\":");
@@ -119,93 +141,67 @@ void TraceWriter::CloseArgs() {
     }
 }
 
-void TraceWriter::ArgU32(std::uint32_t v) {
-    if (!on()) {
-        return;
-    }
+void TraceWriter::WriteArgU32(std::uint32_t v) {
     Sep();
     AppendInt(line_, v);
 }
 
-void TraceWriter::ArgI32(std::int32_t v) {
-    if (!on()) {
-        return;
-    }
+void TraceWriter::WriteArgI32(std::int32_t v) {
     Sep();
     AppendInt(line_, v);
 }
 
-void TraceWriter::ArgF32(float v) {
-    if (!on()) {
-        return;
-    }
+void TraceWriter::WriteArgF32(float v) {
     Sep();
     AppendF32(line_, v);
 }
 
-void TraceWriter::ArgStr(const char* s) {
-    if (!on()) {
-        return;
-    }
+void TraceWriter::WriteArgStr(const char* s) {
     Sep();
     AppendJsonString(line_, s);
 }
 
-void TraceWriter::RetBool(bool v) {
-    if (!on()) {
-        return;
-    }
+void TraceWriter::WriteRetBool(bool v) {
     CloseArgs();
     line_.append(v ? ",\"ret\":true" : ",\"ret\":false");
 }
 
-void TraceWriter::RetI32(std::int32_t v) {
-    if (!on()) {
-        return;
-    }
+void TraceWriter::WriteRetI32(std::int32_t v) {
     CloseArgs();
     line_.append(",\"ret\":");
     AppendInt(line_, v);
 }
 
-void TraceWriter::RetU32(std::uint32_t v) {
-    if (!on()) {
-        return;
-    }
+void TraceWriter::WriteRetU32(std::uint32_t v) {
     CloseArgs();
     line_.append(",\"ret\":");
     AppendInt(line_, v);
 }
 
-#define KORVA_TRACE_OUT(WRITE)                                                                     \
-    if (!on()) {                                                                                   \
-        return;                                                                                    \
-    }                                                                                              \
-    CloseArgs();                                                                                   \
-    if (part_ != Part::Out) {                                                                      \
-        line_.append(",\"out\":[");                                                                \
-        part_ = Part::Out;                                                                         \
-        first_ = true;                                                                             \
-    }                                                                                              \
-    Sep();                                                                                         \
-    WRITE;
-
-void TraceWriter::OutU32(std::uint32_t v) {
-    KORVA_TRACE_OUT(AppendInt(line_, v))
-}
-void TraceWriter::OutI32(std::int32_t v) {
-    KORVA_TRACE_OUT(AppendInt(line_, v))
-}
-void TraceWriter::OutF32(float v) {
-    KORVA_TRACE_OUT(AppendF32(line_, v))
-}
-
-#undef KORVA_TRACE_OUT
-
-void TraceWriter::End() {
-    if (!on() || part_ == Part::Done) {
-        return;
+void TraceWriter::OpenOut() {
+    CloseArgs();
+    if (part_ != Part::Out) {
+        line_.append(",\"out\":[");
+        part_ = Part::Out;
+        first_ = true;
     }
+    Sep();
+}
+
+void TraceWriter::WriteOutU32(std::uint32_t v) {
+    OpenOut();
+    AppendInt(line_, v);
+}
+void TraceWriter::WriteOutI32(std::int32_t v) {
+    OpenOut();
+    AppendInt(line_, v);
+}
+void TraceWriter::WriteOutF32(float v) {
+    OpenOut();
+    AppendF32(line_, v);
+}
+
+void TraceWriter::WriteEnd() {
     CloseArgs();
     if (part_ == Part::Out) {
         line_.push_back(']');
@@ -251,6 +247,7 @@ bool TraceWriter::Close() {
         write_failed_ = true;
     }
     file_ = nullptr;
+    on_ = memory_;
     return !write_failed_;
 }
 

@@ -3,8 +3,9 @@
 // A line is built member by member while the native runs, in the fixed
 // order seq, t, fn, args, ret, out, with no white space, so that two builds
 // that make the same calls write the same bytes. Lines go to memory (for
-// tests), to a file, or nowhere; when tracing is off every method returns
-// at its first test.
+// tests), to a file, or nowhere. Every native calls these methods several
+// times, so each is an inline test of one flag in front of the out-of-line
+// work: with tracing off, a native pays a load and a branch per method.
 
 #pragma once
 
@@ -24,27 +25,78 @@ class TraceWriter {
     TraceWriter& operator=(const TraceWriter&) = delete;
 
     // Where lines go. Memory and file may both be on.
-    void KeepInMemory(bool on) { memory_ = on; }
+    void KeepInMemory(bool on) {
+        memory_ = on;
+        on_ = memory_ || file_ != nullptr;
+    }
     // Opens path for writing; false (with a reason in error) when it cannot.
     bool OpenFile(const std::string& path, std::string* error);
-    bool on() const { return memory_ || file_ != nullptr; }
+    bool on() const { return on_; }
 
     // The first line: {"format":"korva-trace","version":1,<members>}.
     // members is JSON text without braces, such as "\"seed\":1".
     void Header(std::string_view members);
 
-    void Begin(std::uint64_t t_ms, const char* fn);
-    void ArgU32(std::uint32_t v);
-    void ArgI32(std::int32_t v);
-    void ArgF32(float v);
-    void ArgStr(const char* s);
-    void RetBool(bool v);
-    void RetI32(std::int32_t v);
-    void RetU32(std::uint32_t v);
-    void OutU32(std::uint32_t v);
-    void OutI32(std::int32_t v);
-    void OutF32(float v);
-    void End();
+    void Begin(std::uint64_t t_ms, const char* fn) {
+        if (on_) {
+            WriteBegin(t_ms, fn);
+        }
+    }
+    void ArgU32(std::uint32_t v) {
+        if (on_) {
+            WriteArgU32(v);
+        }
+    }
+    void ArgI32(std::int32_t v) {
+        if (on_) {
+            WriteArgI32(v);
+        }
+    }
+    void ArgF32(float v) {
+        if (on_) {
+            WriteArgF32(v);
+        }
+    }
+    void ArgStr(const char* s) {
+        if (on_) {
+            WriteArgStr(s);
+        }
+    }
+    void RetBool(bool v) {
+        if (on_) {
+            WriteRetBool(v);
+        }
+    }
+    void RetI32(std::int32_t v) {
+        if (on_) {
+            WriteRetI32(v);
+        }
+    }
+    void RetU32(std::uint32_t v) {
+        if (on_) {
+            WriteRetU32(v);
+        }
+    }
+    void OutU32(std::uint32_t v) {
+        if (on_) {
+            WriteOutU32(v);
+        }
+    }
+    void OutI32(std::int32_t v) {
+        if (on_) {
+            WriteOutI32(v);
+        }
+    }
+    void OutF32(float v) {
+        if (on_) {
+            WriteOutF32(v);
+        }
+    }
+    void End() {
+        if (on_ && part_ != Part::Done) {
+            WriteEnd();
+        }
+    }
 
     // Lines written so far, the header included (memory only).
     std::string_view text() const { return memory_text_; }
@@ -62,10 +114,25 @@ class TraceWriter {
 
   private:
     enum class Part { None, Args, Out, Done };
+    // The work behind the inline methods above, with tracing on.
+    void WriteBegin(std::uint64_t t_ms, const char* fn);
+    void WriteArgU32(std::uint32_t v);
+    void WriteArgI32(std::int32_t v);
+    void WriteArgF32(float v);
+    void WriteArgStr(const char* s);
+    void WriteRetBool(bool v);
+    void WriteRetI32(std::int32_t v);
+    void WriteRetU32(std::uint32_t v);
+    void WriteOutU32(std::uint32_t v);
+    void WriteOutI32(std::int32_t v);
+    void WriteOutF32(float v);
+    void WriteEnd();
     void Sep();
     void CloseArgs();
+    void OpenOut();
     void Commit();
 
+    bool on_ = false; // memory_ || file_ != nullptr, kept for the inline tests
     bool memory_ = false;
     std::FILE* file_ = nullptr;
     bool write_failed_ = false;

@@ -46,9 +46,6 @@ template <typename T> T* FindIn(std::vector<T>& v, std::uint32_t first, std::uin
 }
 } // namespace
 
-Character* World::FindChar(std::uint32_t h) {
-    return FindIn(chars, kFirstCharHandle, h);
-}
 CarState* World::FindCar(std::uint32_t h) {
     return FindIn(cars, kFirstCarHandle, h);
 }

@@ -328,7 +328,11 @@ class World {
     const Character& player_char() const { return chars[0]; }
 
     // Lookups: nullptr for a handle the world never gave out.
-    Character* FindChar(std::uint32_t handle);
+    // Inline: almost every native looks up a character.
+    Character* FindChar(std::uint32_t handle) {
+        std::size_t i = static_cast<std::uint32_t>(handle - kFirstCharHandle);
+        return i < chars.size() ? &chars[i] : nullptr;
+    }
     CarState* FindCar(std::uint32_t handle);
     BlipState* FindBlip(std::uint32_t handle);
     GroupState* FindGroup(std::uint32_t handle);

@@ -57,14 +57,12 @@ class SquadTest : public AbilityTest {
         SetKorva(1000);
     }
 
-    // A fresh host with another frame length, set up as SetUp does. Only
-    // before the first look at the trace.
+    // A fresh host with another frame length, set up as SetUp does.
     void Remake(std::uint32_t frame_ms) {
         frame_ms_ = frame_ms;
         sim::HostOptions options;
         options.frame_ms = frame_ms;
-        MakeHost(options);
-        world().settings.fire_burn_ms = 0;
+        MakeAbilityHost(options);
         SetKorva(1000);
     }
 

@@ -21,13 +21,11 @@ class TrailTest : public AbilityTest {
     }
 
     // A fresh host with another frame length or seed, set up as SetUp does.
-    // Only before the first look at the trace.
     void Remake(std::uint32_t frame_ms, std::uint64_t seed) {
         sim::HostOptions options;
         options.frame_ms = frame_ms;
         options.seed = seed;
-        MakeHost(options);
-        world().settings.fire_burn_ms = 0;
+        MakeAbilityHost(options);
         SetScene();
     }
 
