@@ -133,15 +133,6 @@ class AbilityTest : public HostTest {
         parsed_to_ = 0;
     }
 
-    // A fresh host (and module) with other options, a frame length or a seed,
-    // set up as SetUp does; what was read of the old trace is dropped.
-    void MakeAbilityHost(sim::HostOptions options) {
-        MakeHost(options);
-        world().settings.fire_burn_ms = 0;
-        trace_.clear();
-        parsed_to_ = 0;
-    }
-
     // Korva at the press, with the maximum there too, so that no
     // regeneration tick changes it before the ability reads it.
     void SetKorva(std::uint32_t korva) { SetKorva(korva, static_cast<std::int32_t>(korva)); }
