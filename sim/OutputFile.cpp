@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace sim {
@@ -17,8 +19,12 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Commit(std::string* error) {
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        *error = "cannot write " + path_ + ": " + std::strerror(errno);
+    // std::filesystem::rename replaces an existing file on Windows too,
+    // where the C library's rename refuses to.
+    std::error_code ec;
+    std::filesystem::rename(temp_, path_, ec);
+    if (ec) {
+        *error = "cannot write " + path_ + ": " + ec.message();
         return false;
     }
     committed_ = true;

@@ -2,8 +2,7 @@
 """Plays one scenario with the native build and with the shipped module under
 Wine, and compares the two call traces byte for byte.
 
-usage: compare_traces.py --traces DIR --name NAME
-                         --native CMD... --wine CMD...
+usage: compare_traces.py --traces DIR --name NAME --native CMD... --wine CMD...
 
 In each command the word {trace} stands for the trace file to write. Each
 command must exit with status 0 within the timeout. On a difference the
@@ -30,6 +29,10 @@ def run(label, command, trace):
     except subprocess.TimeoutExpired:
         print(f"{label}: still running after {TIMEOUT_S} s: {' '.join(command)}")
         return False
+    except OSError as e:
+        print(f"{label}: cannot run {command[0]}: {e.strerror} (scripts/wine-stage.sh builds "
+              f"both runners)")
+        return False
     elapsed = time.monotonic() - start
     output = proc.stdout.decode(errors="replace").strip()
     if output:
@@ -55,18 +58,25 @@ def first_difference(a, b):
 
 
 def main(argv):
+    # The two commands take options of their own, so they are split off by
+    # hand: everything after --native up to --wine, and after --wine.
+    if "--native" not in argv or "--wine" not in argv or argv.index("--native") > argv.index("--wine"):
+        sys.stderr.write(__doc__)
+        return 2
+    at_native, at_wine = argv.index("--native"), argv.index("--wine")
+    native_cmd, wine_cmd = argv[at_native + 1:at_wine], argv[at_wine + 1:]
     ap = argparse.ArgumentParser()
     ap.add_argument("--traces", required=True)
     ap.add_argument("--name", required=True)
-    ap.add_argument("--native", nargs="+", required=True)
-    ap.add_argument("--wine", nargs="+", required=True)
-    args = ap.parse_args(argv[1:])
+    args = ap.parse_args(argv[1:at_native])
+    if not native_cmd or not wine_cmd:
+        ap.error("both commands are needed")
 
     out = Path(args.traces)
     out.mkdir(parents=True, exist_ok=True)
     native_trace = out / f"{args.name}.native.jsonl"
     wine_trace = out / f"{args.name}.wine.jsonl"
-    if not run("native", args.native, native_trace) or not run("wine", args.wine, wine_trace):
+    if not run("native", native_cmd, native_trace) or not run("wine", wine_cmd, wine_trace):
         return 1
 
     a = native_trace.read_bytes()
