@@ -91,7 +91,17 @@ class PositionSax {
                      const nlohmann::detail::exception& ex) {
         // position is 1-based: the character at which the text stopped
         // making sense.
-        error_offset_ = position > 0 ? position - 1 : 0;
+        error_offset_ =
+            std::min(position > 0 ? position - 1 : 0, text_.empty() ? 0 : text_.size() - 1);
+        // A string that should not be there was read whole: point at its start.
+        if (!text_.empty() && text_[error_offset_] == '"' && error_offset_ > 0) {
+            for (std::size_t i = error_offset_; i-- > 0;) {
+                if (text_[i] == '"' && (i == 0 || text_[i - 1] != '\\')) {
+                    error_offset_ = i;
+                    break;
+                }
+            }
+        }
         error_ = "malformed JSON: " + Reason(ex.what());
         return false;
     }

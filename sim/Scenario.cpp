@@ -131,7 +131,7 @@ class Members {
         }
         if (v.is_number_unsigned()) {
             auto u = v.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(hi)) {
+            if (u > static_cast<std::uint64_t>(hi) || static_cast<std::int64_t>(u) < lo) {
                 Fail(name, Range(name, lo, hi) + ", not " + std::to_string(u));
             }
             return static_cast<std::int64_t>(u);
@@ -778,7 +778,7 @@ void BuildWalk(Builder& b) {
         Vec3 from;
     };
     auto walk = std::make_shared<Walk>();
-    auto step = [walk, tx, ty, for_ms](World& w, std::uint64_t now_ms) {
+    auto step = [walk, tx, ty, for_ms](World& w, std::uint64_t now_ms, bool last) {
         Character& me = w.player_char();
         if (!walk->begun) {
             walk->begun = true;
@@ -792,7 +792,10 @@ void BuildWalk(Builder& b) {
             }
             me.speed = static_cast<float>(std::hypot(dx, dy) / (for_ms / 1000.0));
         }
-        double f = std::min(1.0, static_cast<double>(now_ms - walk->begin_ms) / for_ms);
+        // The last step arrives: a walk begun in a frame after its time still
+        // ends at its own end.
+        double f =
+            last ? 1.0 : std::min(1.0, static_cast<double>(now_ms - walk->begin_ms) / for_ms);
         me.pos.x = static_cast<float>(walk->from.x + (tx - walk->from.x) * f);
         me.pos.y = static_cast<float>(walk->from.y + (ty - walk->from.y) * f);
         if (!me.in_air) {
@@ -804,11 +807,13 @@ void BuildWalk(Builder& b) {
     };
     std::ostringstream what;
     what << "the player walks to (" << tx << ", " << ty << ") in " << for_ms << " ms";
-    b.Add(what.str(), step);
+    auto going = [step](World& w, std::uint64_t now_ms) { step(w, now_ms, false); };
+    b.Add(what.str(), going);
     for (std::uint64_t t = kWalkStepMs; t < for_ms; t += kWalkStepMs) {
-        b.Add(b.at_ms() + t, "", step);
+        b.Add(b.at_ms() + t, "", going);
     }
-    b.Add(b.at_ms() + for_ms, "", step);
+    b.Add(b.at_ms() + for_ms, "",
+          [step](World& w, std::uint64_t now_ms) { step(w, now_ms, true); });
 }
 
 void BuildRemoveMember(Builder& b) {
