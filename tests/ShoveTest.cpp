@@ -3,6 +3,7 @@
 // the shove runs on at twice its rate and the shooter is deleted.
 
 #include "AbilityFixture.h"
+#include "host/ScriptNatives.h"
 
 #include <optional>
 
@@ -373,6 +374,62 @@ TEST_F(ShoveTest, LeavesTheSquadAsItFoundIt) {
     EXPECT_FALSE(world().FindChar(4099)->exists);
     EXPECT_EQ(world().HeldChars(), 2u);
 }
+
+// Scripts that get the shooter wrong, run in place of the plug-in, to show
+// that the world gives such a fault away.
+void LeakingShooter() {
+    Char shooter = 0;
+    CreateRandomChar(1.0f, 2.0f, 0.0f, &shooter);
+    for (;;) {
+        Wait(0);
+    }
+}
+
+void TwiceDeletedShooter() {
+    Char shooter = 0;
+    CreateRandomChar(1.0f, 2.0f, 0.0f, &shooter);
+    Char copy = shooter;
+    DeleteChar(&shooter);
+    DeleteChar(&copy);
+    for (;;) {
+        Wait(0);
+    }
+}
+
+void DeletedShooter() {
+    Char shooter = 0;
+    CreateRandomChar(1.0f, 2.0f, 0.0f, &shooter);
+    DeleteChar(&shooter);
+    MarkCharAsNoLongerNeeded(&shooter);
+    for (;;) {
+        Wait(0);
+    }
+}
+
+struct WrongShooterCase {
+    const char* name;
+    void (*script)();
+    std::size_t held;
+    std::uint64_t double_deletes;
+};
+
+class WrongShooterTest : public ::testing::TestWithParam<WrongShooterCase> {};
+
+TEST_P(WrongShooterTest, TheWorldShowsWhatIsLeftOfTheShooter) {
+    const WrongShooterCase& k = GetParam();
+    sim::Host host;
+    host.UseEntry(k.script);
+    ASSERT_TRUE(host.RunFrames(3)) << host.fault();
+    EXPECT_EQ(host.world().HeldChars(), k.held);
+    EXPECT_EQ(host.world().double_deletes, k.double_deletes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, WrongShooterTest,
+                         ::testing::Values(WrongShooterCase{"Leaked", LeakingShooter, 1, 0},
+                                           WrongShooterCase{"DeletedTwice", TwiceDeletedShooter, 0,
+                                                            1},
+                                           WrongShooterCase{"DeletedOnce", DeletedShooter, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace korva_test
