@@ -293,6 +293,7 @@ struct FrameKind {
     const char* name;
     void (*script)(sim::Timeline&, std::uint64_t t_ms);
     const char* shape;
+    std::size_t jump_looks; // the jump boost's IsCharPlayingAnim calls: it runs on foot only
 };
 
 void PrintTo(const FrameKind& k, std::ostream* os) {
@@ -302,18 +303,19 @@ void PrintTo(const FrameKind& k, std::ostream* os) {
 constexpr std::uint64_t kChangeMs = 10500;
 
 const FrameKind kFrameKinds[] = {
-    {"OnTheGround", [](sim::Timeline&, std::uint64_t) {}, "71 air=false water=false 155"},
-    {"InTheAir", [](sim::Timeline& tl, std::uint64_t t) { FallAt(tl, t, 100.0f); }, "71 air=true"},
+    {"OnTheGround", [](sim::Timeline&, std::uint64_t) {}, "71 air=false water=false 155", 3},
+    {"InTheAir", [](sim::Timeline& tl, std::uint64_t t) { FallAt(tl, t, 100.0f); }, "71 air=true",
+     3},
     {"InTheWater", [](sim::Timeline& tl, std::uint64_t t) { SetInWaterAt(tl, t, true); },
-     "71 air=false water=true"},
-    {"InACar", [](sim::Timeline& tl, std::uint64_t t) { EnterCarAt(tl, t); }, ""},
-    {"InATaxi", [](sim::Timeline& tl, std::uint64_t t) { EnterCarAt(tl, t, true); }, ""},
-    {"WithoutControl", [](sim::Timeline& tl, std::uint64_t t) { LoseControlAt(tl, t); }, ""},
-    {"Dead", [](sim::Timeline& tl, std::uint64_t t) { DieAt(tl, t); }, ""},
-    {"BeingArrested", [](sim::Timeline& tl, std::uint64_t t) { ArrestAt(tl, t); }, ""},
-    {"NoPlayer", [](sim::Timeline& tl, std::uint64_t t) { SetPlayerIndexAt(tl, t, -1); }, ""},
-    {"NotPlaying", [](sim::Timeline& tl, std::uint64_t t) { SetPlayingAt(tl, t, false); }, ""},
-    {"NoCharacter", [](sim::Timeline& tl, std::uint64_t t) { SetHasCharAt(tl, t, false); }, ""},
+     "71 air=false water=true", 3},
+    {"InACar", [](sim::Timeline& tl, std::uint64_t t) { EnterCarAt(tl, t); }, "", 0},
+    {"InATaxi", [](sim::Timeline& tl, std::uint64_t t) { EnterCarAt(tl, t, true); }, "", 0},
+    {"WithoutControl", [](sim::Timeline& tl, std::uint64_t t) { LoseControlAt(tl, t); }, "", 0},
+    {"Dead", [](sim::Timeline& tl, std::uint64_t t) { DieAt(tl, t); }, "", 0},
+    {"BeingArrested", [](sim::Timeline& tl, std::uint64_t t) { ArrestAt(tl, t); }, "", 0},
+    {"NoPlayer", [](sim::Timeline& tl, std::uint64_t t) { SetPlayerIndexAt(tl, t, -1); }, "", 0},
+    {"NotPlaying", [](sim::Timeline& tl, std::uint64_t t) { SetPlayingAt(tl, t, false); }, "", 0},
+    {"NoCharacter", [](sim::Timeline& tl, std::uint64_t t) { SetHasCharAt(tl, t, false); }, "", 0},
 };
 
 class FrameKindTest : public PassiveTest, public ::testing::WithParamInterface<FrameKind> {};
@@ -330,6 +332,8 @@ TEST_P(FrameKindTest, SetsTheSpeedsOfItsKind) {
     ASSERT_GE(after.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Shape(after[i]), kind.shape) << "pass at " << after[i].t_ms << " ms";
+        EXPECT_EQ(Only(after[i].calls, "IsCharPlayingAnim").size(), kind.jump_looks)
+            << "pass at " << after[i].t_ms << " ms";
     }
 }
 

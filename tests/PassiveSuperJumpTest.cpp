@@ -195,6 +195,19 @@ const InTheWater kInTheWater[] = {
          EnterCarAt(tl, 19000);
          LeaveCarAt(tl, 19500);
      }},
+    {"IsArrestedAndLetGo",
+     [](sim::Timeline& tl) {
+         ArrestAt(tl, 19000);
+         tl.At(19500, "let go", [](sim::World& w, std::uint64_t) { w.player.arrested = false; });
+     }},
+    {"DiesAndComesToInTheWater",
+     [](sim::Timeline& tl) {
+         DieAt(tl, 19000);
+         tl.At(19500, "comes to where it lay", [](sim::World& w, std::uint64_t) {
+             w.player.dead = false;
+             w.player_char().dead = false;
+         });
+     }},
 };
 
 class WaterLandingTest : public PassiveTest, public ::testing::WithParamInterface<InTheWater> {};
