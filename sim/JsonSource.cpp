@@ -93,6 +93,12 @@ class PositionSax {
         // making sense.
         error_offset_ =
             std::min(position > 0 ? position - 1 : 0, text_.empty() ? 0 : text_.size() - 1);
+        // Text that stops short is wrong where it stops: just past its end.
+        if (std::string(ex.what()).find("unexpected end of input") != std::string::npos) {
+            error_offset_ = text_.size();
+            error_ = "malformed JSON: " + Reason(ex.what());
+            return false;
+        }
         // A string that should not be there was read whole: point at its start.
         if (!text_.empty() && text_[error_offset_] == '"' && error_offset_ > 0) {
             for (std::size_t i = error_offset_; i-- > 0;) {
