@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (preset bench, release) and prints the figures of
+# BENCHMARKS.md against their targets.
+#
+#   scripts/bench.sh           every figure; takes a few minutes
+#   scripts/bench.sh --check   builds, proves the frame benchmark times the
+#                              frame it names, and runs every benchmark once,
+#                              briefly, without figures (the test command's
+#                              stage)
+#
+# Timings on a shared or virtual machine are noisy; repetitions and medians
+# soften that, and scripts/callgrind.sh gives counts that do not move.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh core >&2
+cmake --preset bench >/dev/null
+cmake --build --preset bench
+bin=build/bench
+
+echo "== the frame benchmark times the frame it names =="
+"$bin/korva_frame_check"
+
+if [ "${1:-}" = "--check" ]; then
+    echo "== every benchmark, briefly =="
+    "$bin/korva_bench_frame" --benchmark_min_time=0.01
+    "$bin/korva_bench_host" --benchmark_min_time=0.01
+    exit 0
+fi
+
+out="$bin/results"
+mkdir -p "$out"
+reps=(--benchmark_repetitions=7 --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true)
+echo "== benchmarks (7 repetitions each; medians below) =="
+"$bin/korva_bench_frame" "${reps[@]}" --benchmark_out="$out/frame.json" --benchmark_out_format=json
+"$bin/korva_bench_host" "${reps[@]}" --benchmark_out="$out/host.json" --benchmark_out_format=json
+echo
+echo "== figures =="
+grep -m1 'model name' /proc/cpuinfo | sed 's/^model name\s*:\s*/cpu: /'
+python3 bench/figures.py "$out/frame.json" "$out/host.json" "$bin/korva-sim"
