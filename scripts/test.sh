@@ -14,3 +14,4 @@ ctest --preset debug -j "$(nproc)"
 # Further stages add themselves below, one line each.
 echo "== sanitizers: every native test under ASan and UBSan ==" && cmake --preset asan >/dev/null && cmake --build --preset asan && ctest --preset asan -j "$(nproc)"
 echo "== Wine stage: the shipped KORVA.EXT checked and played under Wine ==" && scripts/wine-stage.sh --native-build build/debug
+echo "== benchmarks: built in release, the frame benchmark checked, every benchmark run once briefly ==" && scripts/bench.sh --check
