@@ -958,8 +958,7 @@ TEST_F(FrameLoopTest, TheJumpLatchIsClearedOnlyOnTheGround) {
     // has ended. While it is still in the air the latch stays set, so the
     // boost does not even look at the jump animations; once it stands on the
     // ground again the latch is cleared and they are looked at again.
-    tl().At(20000, "a running jump",
-            [](sim::World& w, std::uint64_t now) { w.StartJump(sim::JumpKind::Running, now); });
+    JumpAt(tl(), 20000);
     RunUntil(40000);
     auto boosts = TimesOf("SetCharVelocity");
     ASSERT_EQ(boosts.size(), 1u);

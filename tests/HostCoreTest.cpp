@@ -320,8 +320,7 @@ TEST_F(HostCoreTest, TheRandomNativesDrawFromTheSeededSource) {
 // A session with jumps, so that both kinds of draw are made.
 void JumpsEveryFewSeconds(sim::Timeline& tl) {
     for (std::uint64_t t = 15000; t < 40000; t += 5000) {
-        tl.At(t, "a running jump",
-              [](sim::World& w, std::uint64_t now) { w.StartJump(sim::JumpKind::Running, now); });
+        JumpAt(tl, t);
     }
 }
 
