@@ -50,9 +50,12 @@ constexpr std::array<std::uint32_t, 8> kHandles = {
 
 } // namespace
 
-bool ChaosAnswers::Bool(const char*, bool) {
+bool ChaosAnswers::Bool(const char*, bool settle) {
     ++answers_;
-    return Below(2) == 0;
+    // Mostly the answer that lets the script go on, so that runs reach the
+    // abilities and their waits rather than ending every frame at the first
+    // test; a quarter of the time the other one.
+    return Below(4) == 0 ? !settle : settle;
 }
 
 std::int32_t ChaosAnswers::PlayerIndex() {

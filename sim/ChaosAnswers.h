@@ -2,7 +2,8 @@
 //
 // The plug-in trusts the host: it tests no result for failure. A chaos run
 // checks that this trust never turns into a crash, a hang of the host or a
-// fault, whatever the host says: every boolean is a coin toss, the player
+// fault, whatever the host says: every boolean is drawn (three times in four
+// the one that lets the script go on), the player
 // index is often negative, handles are 0, small or have the top bit set,
 // armour and the maximum sit at, around and far from every cost, key states
 // are held, up, toggle bit only or top bit only, and timers read at and
