@@ -26,7 +26,8 @@ std::uint32_t AnimSpeedTable::Intern(const char* group, const char* name) {
 void AnimSpeedTable::Grow() {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.size() * 2, Slot{});
-    std::size_t mask = slots_.size() - 1;
+    mask_ = slots_.size() - 1;
+    std::size_t mask = mask_;
     for (const Slot& s : old) {
         if (s.group == nullptr) {
             continue;
@@ -42,8 +43,9 @@ void AnimSpeedTable::Grow() {
 void AnimSpeedTable::SetSlow(const char* group, const char* name, float speed) {
     if (slots_.empty()) {
         slots_.assign(512, Slot{});
+        mask_ = slots_.size() - 1;
     }
-    std::size_t mask = slots_.size() - 1;
+    std::size_t mask = mask_;
     std::size_t i = HashPointers(group, name) & mask;
     while (slots_[i].group != nullptr) {
         if (slots_[i].group == group && slots_[i].name == name) {

@@ -27,10 +27,9 @@ class AnimSpeedTable {
     // Inline: a pair of texts seen before is found by probing the slots;
     // a new pair (and the first call) goes the long way, through SetSlow.
     void Set(const char* group, const char* name, float speed) {
-        if (!slots_.empty()) {
-            std::size_t mask = slots_.size() - 1;
-            for (std::size_t i = HashPointers(group, name) & mask; slots_[i].group != nullptr;
-                 i = (i + 1) & mask) {
+        if (mask_ != 0) {
+            for (std::size_t i = HashPointers(group, name) & mask_; slots_[i].group != nullptr;
+                 i = (i + 1) & mask_) {
                 if (slots_[i].group == group && slots_[i].name == name) {
                     Entry& e = entries_[slots_[i].index];
                     e.speed = speed;
@@ -65,6 +64,7 @@ class AnimSpeedTable {
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::uint32_t> by_content_;
     std::vector<Slot> slots_; // open addressing, power of two; allocated on first use
+    std::size_t mask_ = 0;    // slots_.size() - 1, or 0 while there are no slots
     std::size_t used_ = 0;
 };
 

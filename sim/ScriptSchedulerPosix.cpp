@@ -31,8 +31,9 @@
 #error "the stand-in host's script switch is written for x86-64"
 #endif
 
-extern "C" void korva_switch_stack(void** save_sp, void* load_sp);
-extern "C" void korva_script_trampoline();
+extern "C" __attribute__((visibility("hidden"))) void korva_switch_stack(void** save_sp,
+                                                                         void* load_sp);
+extern "C" __attribute__((visibility("hidden"))) void korva_script_trampoline();
 
 // Layout pushed by korva_switch_stack, from the saved stack pointer upwards:
 // fp control words (8 bytes: mxcsr, x87 control word, two zero bytes), r15,
@@ -42,6 +43,7 @@ extern "C" void korva_script_trampoline();
 asm(R"(
     .text
     .globl korva_switch_stack
+    .hidden korva_switch_stack
     .type korva_switch_stack,@function
 korva_switch_stack:
     pushq %rbp
@@ -73,6 +75,7 @@ korva_switch_stack:
     .size korva_switch_stack, .-korva_switch_stack
 
     .globl korva_script_trampoline
+    .hidden korva_script_trampoline
     .type korva_script_trampoline,@function
 korva_script_trampoline:
     andq $-16, %rsp
@@ -106,8 +109,7 @@ namespace {
 // at any moment on this thread.
 // Initial-exec: Resume sets it every time, and the default model for a
 // shared library would make that a call into the dynamic loader.
-thread_local __attribute__((tls_model("initial-exec"))) ScriptScheduler::Impl* g_entering =
-    nullptr;
+thread_local __attribute__((tls_model("initial-exec"))) ScriptScheduler::Impl* g_entering = nullptr;
 } // namespace
 
 } // namespace sim
