@@ -1,5 +1,7 @@
 #include "HostMath.h"
 
+#include <cmath>
+
 namespace sim {
 
 namespace {
@@ -29,7 +31,42 @@ double CosSmall(double r) {
     return sum;
 }
 
+// atan for |t| <= 1: the angle is halved twice (atan t = 2 atan(t / (1 +
+// sqrt(1 + t^2)))) so that the series converges within 20 terms.
+double AtanSmall(double t) {
+    for (int i = 0; i < 2; ++i) {
+        t = t / (1.0 + std::sqrt(1.0 + t * t));
+    }
+    double t2 = t * t;
+    double power = t;
+    double sum = 0.0;
+    for (int n = 0; n < 20; ++n) {
+        double term = power / (2.0 * n + 1.0);
+        sum += (n % 2 == 0) ? term : -term;
+        power *= t2;
+    }
+    return 4.0 * sum;
+}
+
 } // namespace
+
+double Atan2Degrees(double y, double x) {
+    if (x == 0.0 && y == 0.0) {
+        return 0.0;
+    }
+    double r = 0.0;
+    if (std::fabs(y) <= std::fabs(x)) {
+        r = AtanSmall(y / x);
+        if (x < 0.0) {
+            r += (y >= 0.0) ? kPi : -kPi;
+        }
+    } else {
+        r = (y > 0.0 ? kPi / 2.0 : -kPi / 2.0) - AtanSmall(x / y);
+    }
+    return r * (180.0 / kPi);
+}
+
+double Length2(double x, double y) { return std::sqrt(x * x + y * y); }
 
 void SinCosDegrees(double degrees, double* sin_out, double* cos_out) {
     if (!(degrees == degrees) || degrees > 1e15 || degrees < -1e15) {

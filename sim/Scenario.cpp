@@ -1,6 +1,7 @@
 #include "Scenario.h"
 
 #include "Host.h"
+#include "HostMath.h"
 #include "JsonSource.h"
 #include "KeyNames.h"
 
@@ -788,9 +789,9 @@ void BuildWalk(Builder& b) {
             double dy = ty - me.pos.y;
             if (dx != 0.0 || dy != 0.0) {
                 // Heading 0 faces +y and headings grow anticlockwise.
-                me.heading_deg = static_cast<float>(std::atan2(-dx, dy) * 180.0 / M_PI);
+                me.heading_deg = static_cast<float>(Atan2Degrees(-dx, dy));
             }
-            me.speed = static_cast<float>(std::hypot(dx, dy) / (for_ms / 1000.0));
+            me.speed = static_cast<float>(Length2(dx, dy) / (for_ms / 1000.0));
         }
         // The last step arrives: a walk begun in a frame after its time still
         // ends at its own end.
