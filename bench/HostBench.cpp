@@ -7,6 +7,12 @@
 //   BM_HostFrame_TraceOff   steady on-foot frames of the real plug-in module
 //   BM_HostFrame_TraceFile  the same with the trace written to a file
 //
+//   korva_bench_host --count=wait|frame [--frames=N] [--whole-run]
+//       N frames of the Wait-only script or of the steady plug-in (tracing
+//       off) with callgrind's collection on around them, nothing else;
+//       with --whole-run collection is left alone (for a profile by
+//       function, which callgrind attributes well only to a whole run)
+//
 // The host benchmarks run their frames in batches of kBatchFrames per
 // RunFrames call, as a long run does, so the cost of entering and leaving
 // RunFrames is not counted as a frame's; items are frames. Every run builds
@@ -21,9 +27,14 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(KORVA_HAVE_CALLGRIND)
+#include <valgrind/callgrind.h>
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -167,6 +178,68 @@ void BM_HostFrame_TraceFile(benchmark::State& state) {
 }
 BENCHMARK(BM_HostFrame_TraceFile);
 
+// Runs frames with callgrind collecting only around them.
+int CountFrames(const std::string& which, std::uint64_t frames, bool whole_run) {
+    sim::Host host;
+    if (which == "wait") {
+        host.UseEntry(&WaitForever);
+        host.RunFrames(1);
+    } else if (which == "frame") {
+        if (!host.LoadModule(KORVA_PLUGIN_MODULE) || !host.RunUntil(kSteadyFromMs)) {
+            std::fprintf(stderr, "%s\n", host.fault().c_str());
+            return 1;
+        }
+    } else {
+        std::fprintf(stderr, "--count= takes wait or frame, not %s\n", which.c_str());
+        return 2;
+    }
+#if defined(KORVA_HAVE_CALLGRIND)
+    if (!whole_run) {
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+#endif
+    bool ok = host.RunFrames(frames);
+#if defined(KORVA_HAVE_CALLGRIND)
+    if (!whole_run) {
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+#endif
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", host.fault().c_str());
+        return 1;
+    }
+    std::printf("frames %llu\n", static_cast<unsigned long long>(frames));
+    return 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::string count;
+    long frames = 10000;
+    bool whole_run = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--whole-run") == 0) {
+            whole_run = true;
+        } else if (std::strncmp(argv[i], "--count=", 8) == 0) {
+            count = argv[i] + 8;
+        } else if (std::strncmp(argv[i], "--frames=", 9) == 0) {
+            frames = std::strtol(argv[i] + 9, nullptr, 10);
+        }
+    }
+    if (!count.empty()) {
+        if (frames <= 0) {
+            std::fprintf(stderr, "--frames= must be positive\n");
+            return 2;
+        }
+        return CountFrames(count, static_cast<std::uint64_t>(frames), whole_run);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

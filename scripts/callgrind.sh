@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Instructions per frame of the frame benchmark, counted by callgrind: one
-# on-foot frame of the plug-in and of the straight-line baseline, both
-# against the null host. Counts do not move with the machine's load, so
-# they are the figure to compare across changes.
+# Instructions per frame, counted by callgrind: one on-foot frame of the
+# plug-in and of the straight-line baseline against the null host, and, in
+# the stand-in host, one frame of a script that only waits and one steady
+# frame of the plug-in with tracing off. Counts do not move with the
+# machine's load, so they are the figures to compare across changes.
 #
-#   scripts/callgrind.sh [FRAMES]     (default 20000 frames each)
+#   scripts/callgrind.sh [FRAMES]             (default 20000 frames each)
+#   scripts/callgrind.sh --profile [FRAMES]   also the functions that cost
+#                                             the most in the host's frame
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+profile=0
+if [ "${1:-}" = "--profile" ]; then
+    profile=1
+    shift
+fi
 frames="${1:-20000}"
 scripts/install-deps.sh core perf >&2
 cmake --preset bench >/dev/null
@@ -18,24 +26,40 @@ trap 'rm -rf "$tmp"' EXIT
 
 # Collection is off from the start; the benchmark switches it on around
 # its frames alone (start-up and warm-up frames are not counted).
-count() {
-    valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/$1.out" \
-        build/bench/korva_bench_frame --count="$1" --frames="$frames" >/dev/null 2>"$tmp/$1.log" ||
-        { cat "$tmp/$1.log" >&2; exit 1; }
+count() { # program which
+    valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/$2.out" \
+        "build/bench/$1" --count="$2" --frames="$frames" >/dev/null 2>"$tmp/$2.log" ||
+        { cat "$tmp/$2.log" >&2; exit 1; }
     local total
-    total="$(awk '/^(summary|totals):/ {print $2; exit}' "$tmp/$1.out")"
-    [ -n "$total" ] || { echo "no instruction total for $1" >&2; exit 1; }
+    total="$(awk '/^(summary|totals):/ {print $2; exit}' "$tmp/$2.out")"
+    [ -n "$total" ] || { echo "no instruction total for $2" >&2; exit 1; }
     echo "$total"
 }
 
-plugin="$(count plugin)"
-baseline="$(count baseline)"
-python3 - "$frames" "$plugin" "$baseline" <<'PY'
+plugin="$(count korva_bench_frame plugin)"
+baseline="$(count korva_bench_frame baseline)"
+wait="$(count korva_bench_host wait)"
+frame="$(count korva_bench_host frame)"
+python3 - "$frames" "$plugin" "$baseline" "$wait" "$frame" <<'PY'
 import sys
-frames, plugin, baseline = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+frames, plugin, baseline, wait, frame = (int(v) for v in sys.argv[1:])
 p, b = plugin / frames, baseline / frames
-print(f"instructions per frame over {frames} frames (callgrind, each frame with its Wait(0) switch)")
-print(f"  plug-in frame        {p:10.1f}")
-print(f"  straight-line frame  {b:10.1f}")
-print(f"  ratio                {p / b:10.3f}")
+print(f"instructions per frame over {frames} frames (callgrind)")
+print("  against natives that do nothing, each frame with its Wait(0) switch")
+print(f"    plug-in frame                    {p:10.1f}")
+print(f"    straight-line frame              {b:10.1f}")
+print(f"    ratio                            {p / b:10.3f}")
+print("  in the stand-in host, tracing off")
+print(f"    Wait(0) round trip and frame step {wait / frames:9.1f}")
+print(f"    steady on-foot frame of the plug-in {frame / frames:7.1f}")
 PY
+if [ "$profile" -eq 1 ]; then
+    echo
+    echo "steady frames in the stand-in host, tracing off, by function (instructions, self;"
+    echo "a whole run of $frames frames, so start-up is in it too)"
+    valgrind --tool=callgrind --callgrind-out-file="$tmp/profile.out" \
+        build/bench/korva_bench_host --count=frame --frames="$frames" --whole-run >/dev/null 2>&1
+    callgrind_annotate --inclusive=no "$tmp/profile.out" 2>/dev/null |
+        awk '/file:function/ {on = 1; getline; next} on && NF {print "  " $0} on && !NF && n++ {exit}' |
+        head -15
+fi
