@@ -1,18 +1,23 @@
 // korva-play - plays the game on Windows: the stand-in host ALICE.ASI (which
 // this program loads at start, as the game loads its script hook) loads the
 // shipped module KORVA.EXT, runs its main on a fiber frame by frame as a
-// scenario says, and writes the call trace.
+// scenario says (or against answers drawn at random, for chaos), and writes
+// the call trace.
 //
 //   korva-play [SCENARIO] [--trace FILE] [--report FILE.html]
 //              [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
+//   korva-play chaos [--seed N] [--frames M] [--frame-ms MS] [--trace FILE]
+//                    [--module PATH]
 //
-// The command line is korva-sim run's, so that one scenario can be played by
-// both builds and their traces compared byte for byte. The module is
-// KORVA.EXT beside this program unless --module names another, as in a game
-// folder. Exit status: 0 when all went well, 1 when the module could not be
-// loaded, the plug-in faulted or an output could not be written, 2 for bad
-// input (a scenario that cannot be read, a wrong option).
+// The command lines are korva-sim run's and chaos's, so that one scenario or
+// one chaos seed can be played by both builds and their traces compared byte
+// for byte. The module is KORVA.EXT beside this program unless --module names
+// another, as in a game folder. Exit status: 0 when all went well, 1 when
+// the module could not be loaded, the plug-in faulted or an output could not
+// be written, 2 for bad input (a scenario that cannot be read, a wrong
+// option).
 
+#include "sim/ChaosRun.h"
 #include "sim/OutputFile.h"
 #include "sim/ReportHtml.h"
 #include "sim/Scenario.h"
@@ -122,6 +127,23 @@ int Play(const PlayArgs& args, bool seed_given, bool frame_given, bool duration_
     return status;
 }
 
+// Says what korva-sim chaos says, so that either build's output reads alike.
+int Chaos(const sim::ChaosOptions& options) {
+    sim::ChaosResult r = sim::RunChaos(options);
+    std::printf("chaos: seed %llu, %llu frames of %u ms (%.1f s of game time), %llu answers "
+                "drawn",
+                static_cast<unsigned long long>(options.seed),
+                static_cast<unsigned long long>(r.frames), options.frame_ms, r.end_ms / 1000.0,
+                static_cast<unsigned long long>(r.answers));
+    if (!options.trace_path.empty()) {
+        std::printf(", %llu calls traced to %s", static_cast<unsigned long long>(r.calls),
+                    options.trace_path.c_str());
+    }
+    std::printf("\n%s\n", r.ok ? "no fault" : ("FAULT: " + r.fault).c_str());
+    std::fflush(stdout);
+    return r.ok ? 0 : kExitFault;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,11 +167,30 @@ int main(int argc, char** argv) {
                    "the plug-in module (default: KORVA.EXT beside "
                    "this program)");
 
+    // A scenario file named chaos would have to be given as ./chaos.
+    sim::ChaosOptions chaos;
+    std::string chaos_module;
+    CLI::App* chaos_cmd =
+        app.add_subcommand("chaos", "run the plug-in against a host that answers at random");
+    chaos_cmd->add_option("--seed", chaos.seed, "seed of every answer");
+    chaos_cmd->add_option("--frames", chaos.frames, "frames to run")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}));
+    chaos_cmd->add_option("--frame-ms", chaos.frame_ms, "frame length in ms")
+        ->check(CLI::Range(1u, sim::kMaxFrameMs));
+    chaos_cmd->add_option("--trace", chaos.trace_path, "write the call trace to FILE");
+    chaos_cmd->add_option("--module", chaos_module,
+                          "the plug-in module (default: KORVA.EXT beside this program)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return code == 0 ? 0 : kExitBadInput;
+    }
+    if (*chaos_cmd) {
+        chaos.module_path =
+            chaos_module.empty() ? (ProgramDir() / kModuleName).string() : chaos_module;
+        return Chaos(chaos);
     }
     return Play(play, seed->count() > 0, frame->count() > 0, duration->count() > 0);
 }
