@@ -11,18 +11,22 @@ namespace sim {
 
 namespace {
 
-// The page's layout is fixed in pixels, so that what a browser draws is
-// where a reader (and the browser test) expects it: the map on the left,
-// the two charts on the right, everything else below them.
-constexpr int kMapX = 20;
-constexpr int kMapY = 110;
+// The pictures are drawn in their own units (viewBox) and the page scales
+// them to the window: in a window of 1360 px and more the map and the two
+// charts stand side by side at their full size (the map at 20,110, the
+// charts at 690,110 and 690,450); narrower, both shrink to share the width,
+// and below about 1070 px the charts go under the map. Either way every
+// chart shows its whole time axis, however narrow the window.
+constexpr int kPageMargin = 20;
+constexpr int kHeadH = 96;
 constexpr int kMapSize = 640;
-constexpr int kChartX = 690;
-constexpr int kKorvaY = 110;
-constexpr int kWantedY = 450;
+constexpr int kMapMinW = 520; // narrower than this the map has a line of its own
 constexpr int kChartW = 650;
 constexpr int kChartH = 300;
-constexpr int kBelowY = 780;
+constexpr int kChartMinW = 480; // narrower than this the charts go under the map
+constexpr int kColumnGap = 30;
+constexpr int kChartGap = 40;
+constexpr int kBelowGap = 30;
 
 // Plot area inside a chart.
 constexpr int kPlotLeft = 50;
@@ -167,8 +171,8 @@ std::string MapSvg(const RunResult& run) {
 
     std::string svg = "<svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                       std::to_string(kMapSize) + "\" height=\"" + std::to_string(kMapSize) +
-                      "\" style=\"position:absolute;left:" + std::to_string(kMapX) +
-                      "px;top:" + std::to_string(kMapY) + "px\">\n";
+                      "\" viewBox=\"0 0 " + std::to_string(kMapSize) + " " +
+                      std::to_string(kMapSize) + "\">\n";
     svg += "<defs><clipPath id=\"mapclip\"><rect x=\"0\" y=\"0\" width=\"" +
            std::to_string(kMapSize) + "\" height=\"" + std::to_string(kMapSize) +
            "\"/></clipPath><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" "
@@ -284,10 +288,10 @@ std::string MapSvg(const RunResult& run) {
 }
 
 // A chart of a value over game time, with every ability use marked.
-std::string ChartSvg(const char* id, int top, const char* title,
-                     const std::vector<TimeValue>& values, const std::vector<TimeValue>* ceiling,
-                     const char* colour, double y_max, std::uint64_t end_ms,
-                     const std::vector<AbilityUse>& uses, bool integer_steps) {
+std::string ChartSvg(const char* id, const char* title, const std::vector<TimeValue>& values,
+                     const std::vector<TimeValue>* ceiling, const char* colour, double y_max,
+                     std::uint64_t end_ms, const std::vector<AbilityUse>& uses,
+                     bool integer_steps) {
     const double pw = kChartW - kPlotLeft - kPlotRight;
     const double ph = kChartH - kPlotTop - kPlotBottom;
     double t_max = std::max<double>(1.0, static_cast<double>(end_ms));
@@ -296,9 +300,8 @@ std::string ChartSvg(const char* id, int top, const char* title,
 
     std::string svg = std::string("<svg id=\"") + id +
                       "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kChartW) +
-                      "\" height=\"" + std::to_string(kChartH) +
-                      "\" style=\"position:absolute;left:" + std::to_string(kChartX) +
-                      "px;top:" + std::to_string(top) + "px\">\n";
+                      "\" height=\"" + std::to_string(kChartH) + "\" viewBox=\"0 0 " +
+                      std::to_string(kChartW) + " " + std::to_string(kChartH) + "\">\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(kChartW) + "\" height=\"" +
            std::to_string(kChartH) + "\" fill=\"#ffffff\" stroke=\"#d0d0d0\"/>\n";
     svg += std::string("<text x=\"12\" y=\"20\" font-size=\"14\" font-weight=\"bold\" "
@@ -369,6 +372,37 @@ std::string ChartSvg(const char* id, int top, const char* title,
     return svg;
 }
 
+std::string Px(int v) {
+    return std::to_string(v) + "px";
+}
+
+// Where the heading, the pictures and the rest go. The map and the charts
+// are flex items that wrap: each grows up to its full size and gives way
+// down to its least, and when the two at their least do not fit on one line
+// the charts take the next. Their drawings scale with them (viewBox), so a
+// narrow window shows a smaller chart, never a part of one.
+std::string PictureLayoutCss() {
+    std::string css;
+    // The heading's lines (title, subtitle, chips: see the style sheet) are
+    // 28, 17 and 6 + 26 px high, so with this padding one line of chips fills
+    // the heading's height exactly; chips that wrap make it taller.
+    css += "#head { min-height: " + Px(kHeadH) + "; padding: 10px " + Px(kPageMargin) + " 9px " +
+           Px(kPageMargin) + "; box-sizing: border-box; }\n";
+    css += "#pictures { display: flex; flex-wrap: wrap; align-items: flex-start; gap: " +
+           Px(kChartGap) + " " + Px(kColumnGap) + "; margin: 14px " + Px(kPageMargin) + " 0; }\n";
+    css += "#mapbox { flex: 1 1 " + Px(kMapMinW) + "; max-width: " + Px(kMapSize) +
+           "; min-width: 0; }\n";
+    css += "#charts { flex: 1 1 " + Px(kChartMinW) + "; max-width: " + Px(kChartW) +
+           "; min-width: 0; display: flex; flex-direction: column; gap: " + Px(kChartGap) + "; }\n";
+    css += "#pictures svg { display: block; width: 100%; height: auto; }\n";
+    css += "#map { aspect-ratio: 1 / 1; }\n";
+    css += "#charts svg { aspect-ratio: " + std::to_string(kChartW) + " / " +
+           std::to_string(kChartH) + "; }\n";
+    css += "#below { margin: " + Px(kBelowGap) + " " + Px(kPageMargin) +
+           " 0; max-width: " + Px(kMapSize + kColumnGap + kChartW) + "; }\n";
+    return css;
+}
+
 std::string Chip(const std::string& label, const std::string& value) {
     return "<div class=\"chip\"><b>" + Esc(value) + "</b><span>" + Esc(label) + "</span></div>";
 }
@@ -388,17 +422,15 @@ std::string ReportHtml(const Scenario& scenario, const RunResult& run, const std
 
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
     html += "<title>Korva report: " + Esc(scenario.name) + "</title>\n";
-    html += R"(<style>
-body { margin: 0; background: #fbfaf7; color: #222; font: 14px/1.4 "DejaVu Sans", "Liberation Sans", Arial, sans-serif; }
-#head { position: absolute; left: 0; top: 0; width: 1360px; height: 96px; padding: 10px 20px; box-sizing: border-box; }
-#head h1 { margin: 0; font-size: 20px; }
-#head .sub { color: #666; font-size: 12px; }
-.chips { display: flex; gap: 10px; margin-top: 6px; }
-.chip { background: #fff; border: 1px solid #ddd; border-radius: 6px; padding: 2px 10px; }
+    html +=
+        "<style>\n" + PictureLayoutCss() +
+        R"(body { margin: 0; background: #fbfaf7; color: #222; font: 14px/1.4 "DejaVu Sans", "Liberation Sans", Arial, sans-serif; }
+#head h1 { margin: 0; font-size: 20px; line-height: 28px; }
+#head .sub { color: #666; font-size: 12px; line-height: 17px; }
+.chips { display: flex; flex-wrap: wrap; gap: 6px 10px; margin-top: 6px; }
+.chip { background: #fff; border: 1px solid #ddd; border-radius: 6px; padding: 2px 10px; height: 20px; line-height: 20px; }
 .chip b { font-size: 15px; margin-right: 6px; }
 .chip span { color: #666; font-size: 12px; }
-#below { position: absolute; left: 20px; top: )" +
-            std::to_string(kBelowY) + R"(px; width: 1320px; }
 .legend { display: flex; flex-wrap: wrap; gap: 14px; margin: 6px 0 10px; font-size: 12px; }
 .legend i { display: inline-block; width: 12px; height: 12px; border-radius: 6px; margin-right: 4px; vertical-align: -1px; }
 table { border-collapse: collapse; font-size: 12px; margin: 8px 0 16px; }
@@ -430,7 +462,8 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
     html += Chip("game time", Fixed(t.end_ms / 1000.0, 1) + " s");
     html += "</div></div>\n";
 
-    html += MapSvg(run);
+    html +=
+        "<div id=\"pictures\"><div id=\"mapbox\">" + MapSvg(run) + "</div><div id=\"charts\">\n";
 
     std::int64_t korva_top = std::max<std::int64_t>(1, run.world.player.max_armour);
     for (const TimeValue& v : log.korva()) {
@@ -439,21 +472,21 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
     for (const TimeValue& v : log.max_armour()) {
         korva_top = std::max(korva_top, v.value);
     }
-    html += ChartSvg("korva", kKorvaY, "Korva (the armour) over game time", log.korva(),
-                     &log.max_armour(), kKorvaLine, static_cast<double>(korva_top) * 1.1, end_ms,
-                     log.uses(), false);
+    html += ChartSvg("korva", "Korva (the armour) over game time", log.korva(), &log.max_armour(),
+                     kKorvaLine, static_cast<double>(korva_top) * 1.1, end_ms, log.uses(), false);
     std::int64_t wanted_top = 6;
     for (const TimeValue& v : log.wanted()) {
         wanted_top = std::max(wanted_top, v.value);
     }
-    html += ChartSvg("wanted", kWantedY, "Wanted level over game time", log.wanted(), nullptr,
-                     kWantedLine, static_cast<double>(wanted_top), end_ms, log.uses(), true);
+    html += ChartSvg("wanted", "Wanted level over game time", log.wanted(), nullptr, kWantedLine,
+                     static_cast<double>(wanted_top), end_ms, log.uses(), true);
+    html += "</div></div>\n";
 
     html += "<div id=\"below\">\n";
     html += "<div><label>map up to <input id=\"until\" type=\"range\" min=\"0\" max=\"" +
             std::to_string(end_ms) + "\" step=\"" + std::to_string(run.frame_ms) + "\" value=\"" +
             std::to_string(end_ms) +
-            "\" style=\"width:420px;vertical-align:middle\"> <span "
+            "\" style=\"width:420px;max-width:60%;vertical-align:middle\"> <span "
             "id=\"untiltext\"></span></label> <button id=\"play\">play</button></div>\n";
     html += "<div class=\"legend\">";
     for (const AbilityInfo& info : Abilities()) {

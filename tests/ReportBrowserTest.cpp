@@ -24,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the page puts things, in CSS pixels (ReportHtml.cpp lays them out).
+// Where the page puts things in a window of kWindowW, where the map and the
+// charts stand at their full size, in CSS pixels (ReportHtml.cpp lays them
+// out; narrower windows scale them down).
 struct Rect {
     int x, y, w, h;
 };
@@ -154,6 +156,30 @@ int CountNear(const Image& img, Rect r, Rgb want, int tol) {
     return n;
 }
 
+// The leftmost and rightmost columns with a pixel within tol of the colour,
+// and how many such pixels there are.
+struct Span {
+    int left = -1;
+    int right = -1;
+    int pixels = 0;
+};
+
+Span ColumnsNear(const Image& img, Rgb want, int tol) {
+    Span s;
+    for (int y = 0; y < img.h; ++y) {
+        for (int x = 0; x < img.w; ++x) {
+            Rgb p = img.At(x, y);
+            if (std::abs(p.r - want.r) <= tol && std::abs(p.g - want.g) <= tol &&
+                std::abs(p.b - want.b) <= tol) {
+                s.left = s.pixels == 0 ? x : std::min(s.left, x);
+                s.right = std::max(s.right, x);
+                ++s.pixels;
+            }
+        }
+    }
+    return s;
+}
+
 std::string FindChromium() {
     for (const char* p : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
         if (fs::exists(p)) {
@@ -196,7 +222,8 @@ class ReportBrowserTest : public ::testing::Test {
 
     // Runs Chromium headless on the report, with a profile of its own and
     // nothing that reaches out; returns its exit status.
-    int Chromium(const std::string& what, const std::string& out) {
+    int Chromium(const std::string& what, const std::string& out, int window_w = kWindowW,
+                 int window_h = kWindowH) {
         fs::path profile = dir_ / ("profile-" + std::to_string(++runs_));
         fs::create_directory(profile);
         std::string cmd = "timeout 120 '" + chromium_ +
@@ -208,7 +235,7 @@ class ReportBrowserTest : public ::testing::Test {
         if (::geteuid() == 0) {
             cmd += " --no-sandbox"; // Chromium refuses to run its sandbox as root
         }
-        cmd += " --window-size=" + std::to_string(kWindowW) + "," + std::to_string(kWindowH) + " " +
+        cmd += " --window-size=" + std::to_string(window_w) + "," + std::to_string(window_h) + " " +
                what + " 'file://" + (dir_ / "report.html").string() + "' >'" + out + "' 2>'" +
                (dir_ / "chromium.err").string() + "'";
         int raw = std::system(cmd.c_str());
@@ -252,6 +279,37 @@ TEST_F(ReportBrowserTest, TheScreenshotShowsTheMapAndBothCharts) {
     // The wanted-level chart: its line and the same marks.
     EXPECT_GT(CountNear(img, kWantedChart, {0xc0, 0x39, 0x2b}, 12), 500) << "wanted line";
     EXPECT_GT(CountNear(img, kWantedChart, {0x55, 0x55, 0x55}, 10), 300) << "wanted-level marks";
+}
+
+// Narrower than the full layout, the charts must shrink or go under the map
+// rather than run past the window's edge: each line is drawn from the start
+// of the session to its end, so a line that stops short of the edge shows
+// the whole time axis. The window is tall enough for charts under the map.
+TEST_F(ReportBrowserTest, ANarrowerWindowShowsTheChartsWholeTimeAxis) {
+    constexpr int kNarrowW = 1200;
+    constexpr int kMargin = 8;
+    fs::path shot = dir_ / "narrow.png";
+    ASSERT_EQ(Chromium("--screenshot='" + shot.string() + "'", (dir_ / "chromium.out").string(),
+                       kNarrowW, 1600),
+              0);
+    Image img;
+    std::string why;
+    ASSERT_TRUE(DecodePng(shot.string(), &img, &why)) << why;
+    ASSERT_EQ(img.w, kNarrowW);
+
+    struct Line {
+        const char* what;
+        Rgb colour;
+        int tol;
+        int least_pixels;
+    };
+    for (const Line& line : {Line{"korva line", {0x1f, 0x6f, 0xeb}, 12, 700},
+                             Line{"wanted line", {0xc0, 0x39, 0x2b}, 12, 350}}) {
+        Span s = ColumnsNear(img, line.colour, line.tol);
+        EXPECT_GT(s.pixels, line.least_pixels) << line.what;
+        EXPECT_GE(s.left, kMargin) << line.what;
+        EXPECT_LT(s.right, img.w - kMargin) << line.what << " runs off the window";
+    }
 }
 
 TEST_F(ReportBrowserTest, ThePageRunsItsScriptToTheEnd) {
