@@ -53,5 +53,8 @@ if(KORVA_BUILD_TESTS)
     gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60)
 endif()
 
+include(cmake/Fuzz.cmake)
+include(cmake/Soak.cmake)
+
 # Benchmarks (only with KORVA_BUILD_BENCH; the file checks).
 include(cmake/Bench.cmake)

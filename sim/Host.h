@@ -19,6 +19,7 @@
 #pragma once
 
 #include "AnswerSource.h"
+#include "CallObserver.h"
 #include "Clock.h"
 #include "PluginModule.h"
 #include "Random.h"
@@ -80,6 +81,11 @@ class Host {
     void SetAnswers(AnswerSource* answers) { answers_ = answers; }
     AnswerSource* answers() const { return answers_; }
 
+    // Every native call, with its arguments, as it closes (CallObserver.h);
+    // nullptr for none. Not owned.
+    void SetCallObserver(CallObserver* observer) { observer_ = observer; }
+    CallObserver* call_observer() const { return observer_; }
+
     // --- For the natives ---
     bool InScript() const { return scheduler_.InScript(); }
     // Wait(ms): back to the frame loop until the first frame at least ms
@@ -112,6 +118,7 @@ class Host {
     std::unique_ptr<PluginModule> module_;
     ScriptScheduler::Entry entry_ = nullptr;
     AnswerSource* answers_ = nullptr;
+    CallObserver* observer_ = nullptr;
     std::uint64_t wake_ms_ = 0;
     std::string fault_;
 };

@@ -10,6 +10,7 @@
 
 #include "Host.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ class NativeCall {
   public:
     explicit NativeCall(const char* fn)
         : host(Current(fn)), world(host.world()), tr(host.trace()), ans(host.answers()),
-          now_ms(host.clock().now_ms()), fn_(fn) {
+          now_ms(host.clock().now_ms()), fn_(fn), observer_(host.call_observer()) {
         tr.Begin(now_ms, fn);
         if (!host.InScript()) {
             OutsideScript(host, fn);
@@ -29,6 +30,9 @@ class NativeCall {
     }
     ~NativeCall() {
         tr.End();
+        if (observer_ != nullptr) {
+            observer_->OnCall(ObservedCall{fn_, now_ms, args_, argc_});
+        }
         // A call that faulted ends the script here, once everything it built
         // on the script's stack has been destroyed.
         if (!host.ok() && host.InScript()) {
@@ -47,10 +51,30 @@ class NativeCall {
     const char* fn() const { return fn_; }
 
     // Arguments, in parameter order.
-    void U32(std::uint32_t v) { tr.ArgU32(v); }
-    void I32(std::int32_t v) { tr.ArgI32(v); }
-    void F32(float v) { tr.ArgF32(v); }
-    void Str(const char* s) { tr.ArgStr(s); }
+    void U32(std::uint32_t v) {
+        tr.ArgU32(v);
+        if (observer_ != nullptr) {
+            Keep(CallArg::Kind::U32).u32 = v;
+        }
+    }
+    void I32(std::int32_t v) {
+        tr.ArgI32(v);
+        if (observer_ != nullptr) {
+            Keep(CallArg::Kind::I32).i32 = v;
+        }
+    }
+    void F32(float v) {
+        tr.ArgF32(v);
+        if (observer_ != nullptr) {
+            Keep(CallArg::Kind::F32).f32 = v;
+        }
+    }
+    void Str(const char* s) {
+        tr.ArgStr(s);
+        if (observer_ != nullptr) {
+            Keep(CallArg::Kind::Str).str = s;
+        }
+    }
 
     // The result.
     bool Ret(bool v) {
@@ -90,7 +114,7 @@ class NativeCall {
     // cell reads as handle 0.
     std::uint32_t InOutCell(std::uint32_t* cell) {
         std::uint32_t v = Check(cell) ? *cell : 0;
-        tr.ArgU32(v);
+        U32(v);
         return v;
     }
 
@@ -177,7 +201,18 @@ class NativeCall {
         return thing;
     }
 
+    CallArg& Keep(CallArg::Kind kind) {
+        assert(argc_ < ObservedCall::kMaxArgs);
+        CallArg& a = args_[argc_++];
+        a.kind = kind;
+        return a;
+    }
+
     const char* fn_;
+    CallObserver* observer_;
+    // The arguments, kept only while someone observes the calls.
+    CallArg args_[ObservedCall::kMaxArgs];
+    std::size_t argc_ = 0;
 };
 
 // The keyboard query the module gets instead of the platform's.

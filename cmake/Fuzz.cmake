@@ -1,0 +1,92 @@
+# Fuzz.cmake - the fuzzers (fuzz/).
+#
+#   korva_fuzz_plugin     the plug-in against a host whose every answer comes
+#                         from the input, with invariants checked at every call
+#   korva_fuzz_scenario   the scenario reader against any text
+#
+# With KORVA_BUILD_FUZZ (preset fuzz, clang): libFuzzer binaries under ASan
+# and UBSan. The plug-in's and the stand-in host's sources are compiled into
+# each fuzzer rather than loaded: a module unloaded after every input would
+# take its coverage counters with it, and the host's own code (the scenario
+# reader above all) needs coverage too. scripts/fuzz-short.sh runs them.
+#
+# In every other native build with tests, the same harnesses are built with a
+# plain main (korva_fuzz_*_replay) and run over the committed corpora
+# (fuzz/corpus/<name>/) as tests, with whatever compiler builds the rest.
+
+set(KORVA_FUZZ_PLUGIN_HARNESS
+    ${CMAKE_SOURCE_DIR}/fuzz/FuzzAnswers.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/PluginInvariants.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/PluginState.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/PluginFuzzer.cpp)
+set(KORVA_FUZZ_SCENARIO_HARNESS ${CMAKE_SOURCE_DIR}/fuzz/ScenarioFuzzer.cpp)
+# The scenario reader is a part of the host that may not be there yet.
+if(EXISTS ${CMAKE_SOURCE_DIR}/sim/Scenario.h)
+    set(KORVA_FUZZ_SCENARIO ON)
+else()
+    set(KORVA_FUZZ_SCENARIO OFF)
+endif()
+
+function(korva_fuzz_harness name)
+    target_compile_options(${name} PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+if(KORVA_BUILD_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "the fuzzers need clang's libFuzzer: configure with the fuzz preset")
+    endif()
+    find_package(nlohmann_json 3 REQUIRED)
+    # Optimised a little for speed, asserts kept: they guard the host's
+    # boundaries.
+    function(korva_fuzz_objects name coverage)
+        add_library(${name} OBJECT ${ARGN})
+        korva_fuzz_harness(${name})
+        target_compile_options(${name} PRIVATE -O1)
+        if(coverage)
+            target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+        endif()
+        target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
+    endfunction()
+    function(korva_fuzzer name)
+        add_executable(${name})
+        target_link_libraries(${name} PRIVATE ${ARGN} nlohmann_json::nlohmann_json
+                              ${CMAKE_DL_LIBS})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    endfunction()
+    # The plug-in fuzzer steers by the plug-in's code and by how its input is
+    # decoded; the host and the checker run at every call and would only
+    # add noise (and time) to the coverage.
+    korva_fuzz_objects(korva_fuzz_plugin_code ON ${KORVA_PLUGIN_SOURCES}
+                       ${CMAKE_SOURCE_DIR}/fuzz/FuzzAnswers.cpp)
+    korva_fuzz_objects(korva_fuzz_plugin_host OFF ${KORVA_SIM_SOURCES}
+                       ${CMAKE_SOURCE_DIR}/fuzz/PluginInvariants.cpp
+                       ${CMAKE_SOURCE_DIR}/fuzz/PluginState.cpp
+                       ${CMAKE_SOURCE_DIR}/fuzz/PluginFuzzer.cpp)
+    korva_fuzzer(korva_fuzz_plugin korva_fuzz_plugin_code korva_fuzz_plugin_host)
+    if(KORVA_FUZZ_SCENARIO)
+        # The scenario reader is the host's own code: all of it is steered by.
+        korva_fuzz_objects(korva_fuzz_scenario_code ON ${KORVA_SIM_SOURCES}
+                           ${KORVA_FUZZ_SCENARIO_HARNESS})
+        korva_fuzzer(korva_fuzz_scenario korva_fuzz_scenario_code)
+    endif()
+elseif(KORVA_BUILD_TESTS)
+    function(korva_fuzz_replay name corpus)
+        add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+        korva_fuzz_harness(${name})
+        target_link_libraries(${name} PRIVATE alice)
+        add_test(NAME ${name} COMMAND ${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${corpus})
+    endfunction()
+    korva_fuzz_replay(korva_fuzz_plugin_replay plugin
+                      ${KORVA_PLUGIN_SOURCES} ${KORVA_FUZZ_PLUGIN_HARNESS})
+    if(KORVA_FUZZ_SCENARIO)
+        korva_fuzz_replay(korva_fuzz_scenario_replay scenario ${KORVA_FUZZ_SCENARIO_HARNESS})
+    endif()
+    # Writes the plug-in fuzzer's seed sessions (fuzz/corpus/plugin/seed-*).
+    add_executable(korva_fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/SeedMaker.cpp
+                   ${KORVA_PLUGIN_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/FuzzAnswers.cpp
+                   ${CMAKE_SOURCE_DIR}/fuzz/PluginInvariants.cpp
+                   ${CMAKE_SOURCE_DIR}/fuzz/PluginState.cpp)
+    korva_fuzz_harness(korva_fuzz_seeds)
+    target_link_libraries(korva_fuzz_seeds PRIVATE alice)
+endif()
