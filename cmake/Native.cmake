@@ -30,6 +30,9 @@ foreach(src ${KORVA_TOOL_SOURCES})
     add_executable(${name} ${src})
     target_compile_options(${name} PRIVATE ${KORVA_WARNINGS})
     target_link_libraries(${name} PRIVATE alice)
+    # A tool run from its build directory finds the example scenarios in the
+    # source tree it was built from.
+    target_compile_definitions(${name} PRIVATE KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     if(CLI11_FOUND)
         target_link_libraries(${name} PRIVATE CLI11::CLI11)
     endif()

@@ -40,11 +40,13 @@ fs::path ProgramDir() {
     return ec ? fs::current_path() : self.parent_path();
 }
 
-// The default session: beside the program in an installed layout, or two
-// levels up from a build directory of the source tree (build/release/).
+// The default session: beside the program in an installed layout, two
+// levels up from a build directory of the source tree (build/release/), or
+// in the source tree the program was built from.
 std::string DefaultScenarioPath() {
     std::vector<fs::path> candidates = {ProgramDir() / "scenarios" / "default.json",
-                                        ProgramDir() / ".." / ".." / "scenarios" / "default.json"};
+                                        ProgramDir() / ".." / ".." / "scenarios" / "default.json",
+                                        fs::path(KORVA_SOURCE_DIR) / "scenarios" / "default.json"};
     for (const fs::path& p : candidates) {
         std::error_code ec;
         if (fs::is_regular_file(p, ec)) {
