@@ -109,7 +109,8 @@ KORVA_NATIVE void KORVA_CALL AddArmourToChar(Char ch, int32_t delta) {
     std::uint32_t before = p.armour;
     p.armour = static_cast<std::uint32_t>(std::clamp<std::int64_t>(sum, 0, cap));
     if (p.is_player) {
-        c.world.armour_changes.push_back(sim::ArmourChange{c.now_ms, before, delta, p.armour});
+        c.world.Log(c.world.armour_changes, c.world.made.armour_changes,
+                    sim::ArmourChange{c.now_ms, before, delta, p.armour});
     }
 }
 

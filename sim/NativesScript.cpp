@@ -73,8 +73,8 @@ KORVA_NATIVE void KORVA_CALL PrintStringWithLiteralStringNow(const char* key, co
     c.U32(time_ms);
     c.I32(flag);
     if (c.ans == nullptr) {
-        c.world.texts.push_back(
-            sim::TextShown{c.now_ms, key ? key : "", text ? text : "", time_ms});
+        c.world.Log(c.world.texts, c.world.made.texts,
+                    sim::TextShown{c.now_ms, key ? key : "", text ? text : "", time_ms});
     }
 }
 

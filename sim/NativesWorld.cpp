@@ -60,7 +60,8 @@ KORVA_NATIVE void KORVA_CALL AddExplosion(float x, float y, float z, int32_t kin
     if (c.ans) {
         return;
     }
-    c.world.blasts.push_back(
+    c.world.Log(
+        c.world.blasts, c.world.made.blasts,
         sim::Blast{c.now_ms, sim::Vec3{x, y, z}, kind, radius, sound, invisible, camera_shake});
 }
 

@@ -38,28 +38,126 @@ World::World() {
 }
 
 namespace {
-template <typename T> T* FindIn(std::vector<T>& v, std::uint32_t first, std::uint32_t handle) {
-    if (handle < first || handle - first >= v.size()) {
-        return nullptr;
-    }
-    return &v[handle - first];
+void MarkGone(Character& c) {
+    c.exists = false;
 }
+void MarkGone(BlipState& b) {
+    b.exists = false;
+}
+void MarkGone(CarState& c) {
+    c.script_holds = false; // a dropped car is one the script let go of
+}
+
+// Records are in handle order; until some are dropped, a handle's record
+// sits at handle - first.
+template <typename T>
+T* FindIn(std::vector<T>& v, std::uint32_t first, std::uint32_t next, std::uint32_t handle,
+          T& gone) {
+    std::size_t i = static_cast<std::uint32_t>(handle - first);
+    if (i < v.size() && v[i].handle == handle) {
+        return &v[i];
+    }
+    if (handle < first || handle >= next) {
+        return nullptr; // never given out
+    }
+    auto it = std::lower_bound(v.begin(), v.end(), handle,
+                               [](const T& t, std::uint32_t h) { return t.handle < h; });
+    if (it != v.end() && it->handle == handle) {
+        return &*it;
+    }
+    gone = T{};
+    gone.handle = handle;
+    MarkGone(gone);
+    return &gone;
+}
+
+// The records that done() picks out, but for the newest kKeptDoneRecords of
+// them, handed to act() oldest first; act() gives true to drop the record.
+// Keeps the order of the rest; how many were dropped.
+template <typename T, typename Done, typename Act>
+std::size_t TidyDone(std::vector<T>& v, Done done, Act act) {
+    std::size_t n = static_cast<std::size_t>(std::count_if(v.begin(), v.end(), done));
+    if (n <= kKeptDoneRecords) {
+        return 0;
+    }
+    std::size_t older = n - kKeptDoneRecords;
+    std::size_t seen = 0;
+    std::size_t dropped = 0;
+    std::erase_if(v, [&](T& t) {
+        if (seen < older && done(t)) {
+            ++seen;
+            if (act(t)) {
+                ++dropped;
+                return true;
+            }
+        }
+        return false;
+    });
+    return dropped;
+}
+
 } // namespace
 
+Character* World::FindCharSlow(std::uint32_t h) {
+    return FindIn(chars, kFirstCharHandle, next_char_, h, gone_char_);
+}
 CarState* World::FindCar(std::uint32_t h) {
-    return FindIn(cars, kFirstCarHandle, h);
+    return FindIn(cars, kFirstCarHandle, next_car_, h, gone_car_);
 }
 BlipState* World::FindBlip(std::uint32_t h) {
-    return FindIn(blips, kFirstBlipHandle, h);
+    return FindIn(blips, kFirstBlipHandle, next_blip_, h, gone_blip_);
 }
 GroupState* World::FindGroup(std::uint32_t h) {
-    return FindIn(groups, kFirstGroupHandle, h);
+    // Groups are few and never dropped.
+    std::size_t i = static_cast<std::uint32_t>(h - kFirstGroupHandle);
+    return i < groups.size() ? &groups[i] : nullptr;
+}
+
+void World::TidyChars() {
+    // Nothing else refers to such a character: it has left its group, and
+    // the script holds no claim on it.
+    bool drop = !settings.keep_records;
+    dropped_records_ += TidyDone(
+        chars,
+        [](const Character& c) { return !c.is_player && !c.script_holds && (!c.exists || c.dead); },
+        [&](Character& c) {
+            if (!drop && (!c.anims.empty() || !c.anim_speeds.entries().empty() ||
+                          !c.weapons.empty() || !c.jumps.empty())) {
+                c.anims = {};
+                c.anim_speeds = AnimSpeedTable{};
+                c.weapons = {};
+                c.jumps = {};
+                ++slimmed_records_;
+            }
+            return drop;
+        });
+}
+
+void World::TidyCars() {
+    if (settings.keep_records) {
+        return; // a car's record is small
+    }
+    std::uint32_t in_use = player_char().car;
+    dropped_records_ += TidyDone(
+        cars, [in_use](const CarState& c) { return !c.script_holds && c.handle != in_use; },
+        [](CarState&) { return true; });
+}
+
+void World::TidyBlips() {
+    if (settings.keep_records) {
+        return;
+    }
+    dropped_records_ += TidyDone(
+        blips, [](const BlipState& b) { return !b.exists; }, [](BlipState&) { return true; });
 }
 
 Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
     assert(chars.size() < kMaxThings);
+    if (next_char_ % kKeptDoneRecords == 0) {
+        TidyChars();
+    }
     Character& c = chars.emplace_back();
-    c.handle = kFirstCharHandle + static_cast<std::uint32_t>(chars.size() - 1);
+    c.handle = next_char_++;
     c.pos = pos;
     c.script_holds = true;
     c.created_ms = now_ms;
@@ -68,16 +166,22 @@ Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
 
 CarState& World::NewCar(bool is_taxi) {
     assert(cars.size() < kMaxThings);
+    if (next_car_ % kKeptDoneRecords == 0) {
+        TidyCars();
+    }
     CarState& c = cars.emplace_back();
-    c.handle = kFirstCarHandle + static_cast<std::uint32_t>(cars.size() - 1);
+    c.handle = next_car_++;
     c.is_taxi = is_taxi;
     return c;
 }
 
 BlipState& World::NewBlip(std::uint32_t ch) {
     assert(blips.size() < kMaxThings);
+    if (next_blip_ % kKeptDoneRecords == 0) {
+        TidyBlips();
+    }
     BlipState& b = blips.emplace_back();
-    b.handle = kFirstBlipHandle + static_cast<std::uint32_t>(blips.size() - 1);
+    b.handle = next_blip_++;
     b.ch = ch;
     return b;
 }
@@ -383,7 +487,7 @@ void World::FireShot(Character& c, std::uint64_t now_ms) {
     s.from = c.pos;
     s.to = c.shoot_target;
     s.weapon = c.weapons.empty() ? 0 : c.weapons.back().weapon;
-    shots.push_back(s);
+    Log(shots, made.shots, s);
 }
 
 //-----------------------------------------------------------------------------
@@ -407,7 +511,7 @@ void World::Land(Character& c, float surface_z, bool in_water, std::uint64_t now
     if (c.jump) {
         c.jump->landed_ms = now_ms;
         c.jump->landed_in_water = in_water;
-        c.jumps.push_back(*c.jump);
+        Log(c.jumps, made.jumps, *c.jump);
         c.jump.reset();
     }
 }

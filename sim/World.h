@@ -44,6 +44,16 @@ constexpr std::uint32_t kFirstGroupHandle = 0x4001;
 // More characters, cars, blips or groups than this in one world is a runaway
 // script; the host stops it rather than grow without bound.
 constexpr std::size_t kMaxThings = 1u << 20;
+// The world keeps the record of a thing that is done with (a character the
+// script let go of that is gone or dead, a removed blip, a car the script
+// let go of that the player has left), so that tests and reports can look at
+// it. Past the newest kKeptDoneRecords such characters, the older ones keep
+// only what reports read (their handle, flags, place and times): their
+// animations, animation speeds, weapons and jumps are let go. With
+// WorldSettings::keep_records off, the older records are dropped whole, so
+// that a long run holds a bounded world; a dropped thing's handle still
+// reads as one that is gone, never as one the world did not give out.
+constexpr std::size_t kKeptDoneRecords = 256;
 
 struct Vec3 {
     float x = 0.0f;
@@ -275,6 +285,13 @@ struct ScriptedDraws {
 //-----------------------------------------------------------------------------
 
 struct WorldSettings {
+    // The logs of what the script made happen (blasts, shots, texts, armour
+    // changes, landed jumps) and the records of things done with grow with
+    // the session, for the reports that read them (by index, so nothing is
+    // taken out from under them). A run that reads none of them (soak, chaos,
+    // fuzzing) turns this off: the logs keep their counts in World::made
+    // only, and records done with are dropped past kKeptDoneRecords.
+    bool keep_records = true;
     std::uint32_t fire_burn_ms = 3000;    // how long a started fire burns; 0: never catches
     std::uint32_t anim_load_delay_ms = 0; // default delay of an animation group
     std::map<std::string, std::uint32_t> anim_load_delay_by_group;
@@ -307,7 +324,9 @@ class World {
     Keyboard keys;
     bool screen_fading = false;
 
-    std::vector<Character> chars; // handle = kFirstCharHandle + index
+    // In handle order; handle = kFirstCharHandle + index until records of
+    // things done with are dropped (see kKeptDoneRecords): look up by handle.
+    std::vector<Character> chars;
     std::vector<CarState> cars;
     std::vector<BlipState> blips;
     std::vector<GroupState> groups;
@@ -323,6 +342,20 @@ class World {
     std::uint64_t stale_handle_calls = 0;
     std::uint64_t double_deletes = 0;
 
+    // How many of each logged thing the script made, kept or not.
+    struct Made {
+        std::uint64_t blasts = 0;
+        std::uint64_t shots = 0;
+        std::uint64_t texts = 0;
+        std::uint64_t armour_changes = 0;
+        std::uint64_t jumps = 0;
+    } made;
+    // Records of things done with that were dropped (see kKeptDoneRecords).
+    std::uint64_t dropped_records() const { return dropped_records_; }
+    // Characters done with whose animations, speeds, weapons and jumps were
+    // let go.
+    std::uint64_t slimmed_records() const { return slimmed_records_; }
+
     // The player's character (always chars[0]).
     Character& player_char() { return chars[0]; }
     const Character& player_char() const { return chars[0]; }
@@ -331,7 +364,10 @@ class World {
     // Inline: almost every native looks up a character.
     Character* FindChar(std::uint32_t handle) {
         std::size_t i = static_cast<std::uint32_t>(handle - kFirstCharHandle);
-        return i < chars.size() ? &chars[i] : nullptr;
+        if (i < chars.size() && chars[i].handle == handle) {
+            return &chars[i];
+        }
+        return FindCharSlow(handle);
     }
     CarState* FindCar(std::uint32_t handle);
     BlipState* FindBlip(std::uint32_t handle);
@@ -393,9 +429,35 @@ class World {
     std::size_t LiveBlips() const;
     std::size_t HeldCars() const;
 
+    // Appends to one of the logs, or only counts when the logs are off.
+    template <typename T> void Log(std::vector<T>& log, std::uint64_t& made_count, T entry) {
+        ++made_count;
+        if (settings.keep_records) {
+            log.push_back(std::move(entry));
+        }
+    }
+
   private:
     // The end of a flight, on the ground or in the water.
     void Land(Character& c, float surface_z, bool in_water, std::uint64_t now_ms);
+    // Lookups of handles whose records may have been dropped.
+    Character* FindCharSlow(std::uint32_t handle);
+    // Every kKeptDoneRecords new things of a kind, the records done with
+    // beyond the newest kKeptDoneRecords are slimmed or dropped.
+    void TidyChars();
+    void TidyCars();
+    void TidyBlips();
+
+    std::uint32_t next_char_ = kFirstCharHandle;
+    std::uint32_t next_car_ = kFirstCarHandle;
+    std::uint32_t next_blip_ = kFirstBlipHandle;
+    std::uint64_t dropped_records_ = 0;
+    std::uint64_t slimmed_records_ = 0;
+    // What a dropped thing's handle finds: a thing that is gone. Set afresh
+    // at every such lookup, so that what a call does to it is forgotten.
+    Character gone_char_;
+    CarState gone_car_;
+    BlipState gone_blip_;
 };
 
 } // namespace sim
