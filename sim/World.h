@@ -296,7 +296,18 @@ struct WorldSettings {
     std::uint32_t anim_load_delay_ms = 0; // default delay of an animation group
     std::map<std::string, std::uint32_t> anim_load_delay_by_group;
     double anim_default_duration_ms = 1000.0;
-    std::map<std::string, double> anim_duration;         // "GROUP/NAME" -> ms at normal rate
+    // "GROUP/NAME" -> ms at the normal rate. The abilities' own animations
+    // start with lengths like the game's: raised hands are held for a while
+    // (at the doubled rate the frame loop gives them, 1000 ms would be over
+    // before the ring's first pass), the strikes last about a second.
+    std::map<std::string, double> anim_duration = {
+        {"PED/HANDSUP", 8000.0},
+        {"MELEE_PLAYER_GROUND/GROUND_ATTACK_C", 1200.0},
+        {"MELEE_PLAYER_GROUND/GROUND_ATTACK_D", 1500.0},
+        {"MELEE_UNARMED_BASE/STUN_PUNCH", 900.0},
+        {"MELEE_PED_UNARMED/SHOVE", 1000.0},
+        {"PED/FUCK_U", 1800.0},
+    };
     std::optional<std::uint32_t> shooter_delay_ms = 500; // nullopt: never fires
     std::uint32_t shooting_ms = 200;                     // how long a shooter reports shooting
     float ground_z = 0.0f;                               // flat ground everywhere ...

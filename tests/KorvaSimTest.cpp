@@ -133,13 +133,13 @@ TEST_F(DefaultSessionTest, TheTimelineShowsWhatThePlayerSawAndWhatHappened) {
              "  33.528  NUMPAD2   wanted-level reduction: 100 korva (100 -> 0)\n",
              "  33.792  NUMPAD2   wanted-level reduction: wanted level 3 -> 2\n",
              "  36.003  text      \"You do not have enough korva!\" for 1.0 s\n",
-             "  36.003  NUMPAD2   wanted-level reduction: not enough korva (7 of 100)\n",
-             "  37.653  NUMPAD6   bodyguard squad: a member joins (weapon 14); squad of 1\n",
+             "  36.003  NUMPAD2   wanted-level reduction: not enough korva (6 of 100)\n",
+             "  37.653  NUMPAD6   bodyguard squad: a member joins (weapon 12); squad of 1\n",
              "  41.514  NUMPAD3   hidden rocket shove: 20 korva (100 -> 80)\n",
              "  42.504  NUMPAD3   hidden rocket shove: the shooter fires a rocket, heading 0 "
              "degrees\n",
-             "  48.048  jump      running jump lands after 3.04 s: boosted, up at 14.6 m/s, peak "
-             "11.2 m (0.8 m unboosted)\n",
+             "  47.883  jump      running jump lands after 2.87 s: boosted, up at 13.9 m/s, peak "
+             "10.2 m (0.8 m unboosted)\n",
              "  54.054  NUMPAD6   bodyguard squad: 3 members dismissed; squad of 0\n",
              "  55.506  car       the car is made proof against damage and burst tyres\n",
              "  58.014  car       the car is handed back to the game\n",
