@@ -24,21 +24,28 @@ class AnimSpeedTable {
         std::uint64_t sets = 0; // how many times the script set it
     };
 
-    // Inline: a pair of texts seen before is found by probing the slots;
-    // a new pair (and the first call) goes the long way, through SetSlow.
     void Set(const char* group, const char* name, float speed) {
-        if (mask_ != 0) {
-            for (std::size_t i = HashPointers(group, name) & mask_; slots_[i].group != nullptr;
-                 i = (i + 1) & mask_) {
-                if (slots_[i].group == group && slots_[i].name == name) {
-                    Entry& e = entries_[slots_[i].index];
-                    e.speed = speed;
-                    ++e.sets;
-                    return;
-                }
+        if (!SetKnown(group, name, speed)) {
+            SetSlow(group, name, speed);
+        }
+    }
+    // Sets the speed of a pair of texts seen before (found by probing the
+    // slots, inline) and says true; false, with nothing changed, for a new
+    // pair (or before the first call), which Set takes the long way.
+    bool SetKnown(const char* group, const char* name, float speed) {
+        if (mask_ == 0) {
+            return false;
+        }
+        for (std::size_t i = HashPointers(group, name) & mask_; slots_[i].group != nullptr;
+             i = (i + 1) & mask_) {
+            if (slots_[i].group == group && slots_[i].name == name) {
+                Entry& e = entries_[slots_[i].index];
+                e.speed = speed;
+                ++e.sets;
+                return true;
             }
         }
-        SetSlow(group, name, speed);
+        return false;
     }
     // 1.0 (the normal rate) for an animation whose speed was never set.
     float Get(std::string_view group, std::string_view name) const;
@@ -51,10 +58,13 @@ class AnimSpeedTable {
         const char* name = nullptr;
         std::uint32_t index = 0;
     };
+    // Multiplicative hashing: the upper half of the product mixes every bit
+    // of both addresses, and costs one multiplication.
     static std::size_t HashPointers(const char* a, const char* b) {
-        auto x = reinterpret_cast<std::uintptr_t>(a) * 0x9E3779B97F4A7C15ull;
-        auto y = reinterpret_cast<std::uintptr_t>(b) * 0xC2B2AE3D27D4EB4Full;
-        return static_cast<std::size_t>((x ^ (y >> 7) ^ (x >> 29)));
+        std::uintptr_t x =
+            reinterpret_cast<std::uintptr_t>(a) * 31u + reinterpret_cast<std::uintptr_t>(b);
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) >>
+                                        32);
     }
     void SetSlow(const char* group, const char* name, float speed);
     static std::string Key(std::string_view group, std::string_view name);

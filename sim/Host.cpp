@@ -42,6 +42,12 @@ void Host::UseEntry(ScriptScheduler::Entry entry) {
     entry_ = entry;
 }
 
+inline void Host::ResumeScript() {
+    plain_ = !trace_.on() && observer_ == nullptr && answers_ == nullptr && fault_.empty();
+    scheduler_.Resume();
+    plain_ = false;
+}
+
 void Host::Begin() {
     std::string header = "\"scenario\":\"";
     for (char c : options_.scenario_name) {
@@ -57,7 +63,7 @@ void Host::Begin() {
     trace_.Header(header);
     timeline_.ApplyDue(world_, 0);
     scheduler_.Start(entry_);
-    scheduler_.Resume();
+    ResumeScript();
 }
 
 bool Host::RunUntil(std::uint64_t until_ms) {
@@ -80,7 +86,7 @@ bool Host::RunUntil(std::uint64_t until_ms) {
         timeline_.ApplyDue(world_, now);
         world_.Step(now, clock_.frame_ms());
         if (now >= wake_ms_) {
-            scheduler_.Resume();
+            ResumeScript();
             if (scheduler_.Over() && fault_.empty()) {
                 fault_ = "the script's entry returned; main must run for as long as the game";
             }
@@ -97,16 +103,12 @@ bool Host::RunFrames(std::uint64_t frames) {
     return RunUntil(until);
 }
 
-void Host::ScriptWait(std::uint32_t ms) {
-    if (!scheduler_.InScript()) {
-        Fault("Wait called from outside the script");
-        return;
-    }
-    wake_ms_ = clock_.now_ms() + (ms == 0 ? 1 : ms);
-    scheduler_.Yield();
+void Host::WaitOutsideScript() {
+    Fault("Wait called from outside the script");
 }
 
 void Host::Fault(const std::string& message) {
+    plain_ = false;
     if (fault_.empty()) {
         fault_ = message;
     }

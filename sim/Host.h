@@ -28,6 +28,8 @@
 #include "TraceWriter.h"
 #include "World.h"
 
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,19 +80,39 @@ class Host {
 
     // Answers from a source other than the world (chaos, fuzzing); nullptr
     // puts the world back. Not owned.
-    void SetAnswers(AnswerSource* answers) { answers_ = answers; }
+    void SetAnswers(AnswerSource* answers) {
+        answers_ = answers;
+        plain_ = false; // until the script is next resumed
+    }
     AnswerSource* answers() const { return answers_; }
 
     // Every native call, with its arguments, as it closes (CallObserver.h);
     // nullptr for none. Not owned.
-    void SetCallObserver(CallObserver* observer) { observer_ = observer; }
+    void SetCallObserver(CallObserver* observer) {
+        observer_ = observer;
+        plain_ = false;
+    }
     CallObserver* call_observer() const { return observer_; }
 
     // --- For the natives ---
     bool InScript() const { return scheduler_.InScript(); }
+    // The script is running, with tracing off, no call observer, no answer
+    // source and no fault: a native has nothing to record, nothing to ask
+    // and nothing to check on its way out. Set each time the script is
+    // resumed (the script itself cannot change any of these; the host's
+    // side changes them only between frames) and cleared by a fault.
+    bool plain() const { return plain_; }
     // Wait(ms): back to the frame loop until the first frame at least ms
     // later (the next frame for 0).
-    void ScriptWait(std::uint32_t ms);
+    // Inline: the script's every frame ends here.
+    void ScriptWait(std::uint32_t ms) {
+        if (!scheduler_.InScript()) [[unlikely]] {
+            WaitOutsideScript();
+            return;
+        }
+        wake_ms_ = clock_.now_ms() + (ms == 0 ? 1 : ms);
+        scheduler_.Yield();
+    }
     // Records the fault (the first one is kept). A native that faults from
     // inside the script goes on to its end on harmless stand-ins, and the
     // script is abandoned as the call closes (NativeCall): by then the
@@ -103,8 +125,31 @@ class Host {
     // Game time at which the script waits to be resumed.
     std::uint64_t wake_ms() const { return wake_ms_; }
 
+    // The arguments of the calls being observed, kept here rather than in
+    // each call's own state (NativeCall), as a stack: a call made from
+    // outside the script while the script waits in Wait keeps its arguments
+    // above Wait's and drops them as it closes.
+    static constexpr std::size_t kObservedArgsCapacity = 8 * ObservedCall::kMaxArgs;
+    std::size_t ObservedArgsTop() const { return observed_top_; }
+    const CallArg* ObservedArgs(std::size_t from) const { return &observed_args_[from]; }
+    CallArg& KeepObservedArg(CallArg::Kind kind) {
+        assert(observed_top_ < kObservedArgsCapacity && "calls observed too deeply nested");
+        // Past the capacity (only a runaway nesting of calls), the last
+        // cell is overwritten rather than memory beyond it.
+        std::size_t i =
+            observed_top_ < kObservedArgsCapacity ? observed_top_++ : kObservedArgsCapacity - 1;
+        observed_args_[i].kind = kind;
+        return observed_args_[i];
+    }
+    void DropObservedArgs(std::size_t from) {
+        assert(from <= observed_top_);
+        observed_top_ = from;
+    }
+
   private:
     void Begin();
+    void ResumeScript();
+    [[gnu::cold]] void WaitOutsideScript();
 
     static inline Host* current_ = nullptr;
 
@@ -119,7 +164,10 @@ class Host {
     ScriptScheduler::Entry entry_ = nullptr;
     AnswerSource* answers_ = nullptr;
     CallObserver* observer_ = nullptr;
+    CallArg observed_args_[kObservedArgsCapacity] = {};
+    std::size_t observed_top_ = 0;
     std::uint64_t wake_ms_ = 0;
+    bool plain_ = false;
     std::string fault_;
 };
 

@@ -15,27 +15,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace sim {
 
 class NativeCall {
   public:
-    explicit NativeCall(const char* fn)
-        : host(Current(fn)), world(host.world()), tr(host.trace()), ans(host.answers()),
-          now_ms(host.clock().now_ms()), fn_(fn), observer_(host.call_observer()) {
-        tr.Begin(now_ms, fn);
-        if (!host.InScript()) {
-            OutsideScript(host, fn);
+    // What a native does on every call is inlined into it, and the call's
+    // state stays in registers: nothing here hands out the address of the
+    // object itself (the observed arguments are kept by the host), so the
+    // compiler need not build it on the stack. In a plain call (Host::plain:
+    // nothing to record, no answers, no fault, in the script) entry and exit
+    // are one test each, and every test of the arguments and the result
+    // folds away.
+    [[gnu::always_inline]] explicit NativeCall(const char* fn)
+        : host(Current(fn)), world(host.world()), tr(host.trace()),
+          ans(host.plain() ? nullptr : host.answers()), now_ms(host.clock().now_ms()), fn_(fn),
+          observer_(host.plain() ? nullptr : host.call_observer()),
+          quiet_(host.plain() || (!tr.on() && observer_ == nullptr)) {
+        if (!host.plain()) {
+            Open();
         }
     }
-    ~NativeCall() {
-        tr.End();
-        if (observer_ != nullptr) {
-            observer_->OnCall(ObservedCall{fn_, now_ms, args_, argc_});
+    [[gnu::always_inline]] ~NativeCall() {
+        if (quiet_ && host.plain()) {
+            return;
+        }
+        if (!quiet_) {
+            tr.End();
+            if (observer_ != nullptr) {
+                Notify(host, *observer_, fn_, now_ms, args_from_);
+            }
         }
         // A call that faulted ends the script here, once everything it built
         // on the script's stack has been destroyed.
-        if (!host.ok() && host.InScript()) {
+        if (!host.ok() && host.InScript()) [[unlikely]] {
             host.AbandonScript();
         }
     }
@@ -50,43 +64,84 @@ class NativeCall {
 
     const char* fn() const { return fn_; }
 
-    // Arguments, in parameter order.
+    // For a native's quick road: the character of handle when the call is
+    // plain (Host::plain) and the character is found at once and exists;
+    // nullptr otherwise, and the call takes the whole road through a
+    // NativeCall, which decides what the handle is.
+    [[gnu::always_inline]] static Character* PlainLiveChar(std::uint32_t handle) {
+        Host* h = Host::Current();
+        if (h == nullptr || !h->plain()) {
+            return nullptr;
+        }
+        // World::FindChar's own first test, without its slower search: a
+        // handle that is not where it was given out takes the whole road.
+        // The bound is compared in bytes, which spares a division by the
+        // size of a character.
+        std::vector<Character>& chars = h->world().chars;
+        std::size_t i = static_cast<std::uint32_t>(handle - kFirstCharHandle);
+        auto bytes =
+            static_cast<std::size_t>(reinterpret_cast<const char*>(chars.data() + chars.size()) -
+                                     reinterpret_cast<const char*>(chars.data()));
+        if (i * sizeof(Character) >= bytes) {
+            return nullptr;
+        }
+        Character& c = chars.data()[i];
+        return c.handle == handle && c.exists ? &c : nullptr;
+    }
+
+    // Arguments, in parameter order. With tracing off and no observer (the
+    // common case) each is one test of a flag already in a register, and
+    // the tests of one native fold into one.
     void U32(std::uint32_t v) {
-        tr.ArgU32(v);
-        if (observer_ != nullptr) {
-            Keep(CallArg::Kind::U32).u32 = v;
+        if (!quiet_) {
+            tr.ArgU32(v);
+            if (observer_ != nullptr) {
+                host.KeepObservedArg(CallArg::Kind::U32).u32 = v;
+            }
         }
     }
     void I32(std::int32_t v) {
-        tr.ArgI32(v);
-        if (observer_ != nullptr) {
-            Keep(CallArg::Kind::I32).i32 = v;
+        if (!quiet_) {
+            tr.ArgI32(v);
+            if (observer_ != nullptr) {
+                host.KeepObservedArg(CallArg::Kind::I32).i32 = v;
+            }
         }
     }
     void F32(float v) {
-        tr.ArgF32(v);
-        if (observer_ != nullptr) {
-            Keep(CallArg::Kind::F32).f32 = v;
+        if (!quiet_) {
+            tr.ArgF32(v);
+            if (observer_ != nullptr) {
+                host.KeepObservedArg(CallArg::Kind::F32).f32 = v;
+            }
         }
     }
     void Str(const char* s) {
-        tr.ArgStr(s);
-        if (observer_ != nullptr) {
-            Keep(CallArg::Kind::Str).str = s;
+        if (!quiet_) {
+            tr.ArgStr(s);
+            if (observer_ != nullptr) {
+                host.KeepObservedArg(CallArg::Kind::Str).str = s;
+            }
         }
     }
 
     // The result.
     bool Ret(bool v) {
-        tr.RetBool(v);
+        if (!quiet_) {
+            tr.RetBool(v);
+        }
         return v;
     }
     std::int32_t RetI32(std::int32_t v) {
-        tr.RetI32(v);
+        if (!quiet_) {
+            tr.RetI32(v);
+        }
         return v;
     }
     std::uint32_t RetU32(std::uint32_t v) {
-        tr.RetU32(v);
+        if (!quiet_) {
+            tr.RetU32(v);
+        }
         return v;
     }
 
@@ -96,19 +151,25 @@ class NativeCall {
         if (Check(cell)) {
             *cell = v;
         }
-        tr.OutU32(v);
+        if (!quiet_) {
+            tr.OutU32(v);
+        }
     }
     void OutI32(std::int32_t* cell, std::int32_t v) {
         if (Check(cell)) {
             *cell = v;
         }
-        tr.OutI32(v);
+        if (!quiet_) {
+            tr.OutI32(v);
+        }
     }
     void OutF32(float* cell, float v) {
         if (Check(cell)) {
             *cell = v;
         }
-        tr.OutF32(v);
+        if (!quiet_) {
+            tr.OutF32(v);
+        }
     }
     // A cell the native reads on entry (its handle goes into args); a null
     // cell reads as handle 0.
@@ -121,58 +182,70 @@ class NativeCall {
     // Lookups. A handle the world never gave out is a fault. A character
     // that existed but is gone (deleted, removed by the game) is tolerated,
     // as the game tolerates it, and counted as a stale call.
-    Character& CharAt(std::uint32_t handle) {
+    [[gnu::always_inline]] Character& CharAt(std::uint32_t handle) {
         Character* c = world.FindChar(handle);
-        if (c == nullptr) {
-            Bad("character", handle);
+        if (c == nullptr) [[unlikely]] {
+            Bad(host, fn_, "character", handle);
             return Scratch<Character>();
         }
-        if (!c->exists) {
+        if (!c->exists) [[unlikely]] {
             ++world.stale_handle_calls;
         }
         return *c;
     }
     CarState& CarAt(std::uint32_t handle) {
         CarState* c = world.FindCar(handle);
-        if (c == nullptr) {
-            Bad("car", handle);
+        if (c == nullptr) [[unlikely]] {
+            Bad(host, fn_, "car", handle);
             return Scratch<CarState>();
         }
         return *c;
     }
     BlipState& BlipAt(std::uint32_t handle) {
         BlipState* b = world.FindBlip(handle);
-        if (b == nullptr) {
-            Bad("blip", handle);
+        if (b == nullptr) [[unlikely]] {
+            Bad(host, fn_, "blip", handle);
             return Scratch<BlipState>();
         }
         return *b;
     }
     GroupState& GroupAt(std::uint32_t handle) {
         GroupState* g = world.FindGroup(handle);
-        if (g == nullptr) {
-            Bad("group", handle);
+        if (g == nullptr) [[unlikely]] {
+            Bad(host, fn_, "group", handle);
             return Scratch<GroupState>();
         }
         return *g;
     }
     // The player index must be the one GetPlayerId gave.
     void CheckPlayer(std::int32_t index) {
-        if (index != world.player.index || index < 0) {
-            host.Fault(std::string(fn_) + ": unknown player index " + std::to_string(index));
+        if (index != world.player.index || index < 0) [[unlikely]] {
+            BadPlayer(host, fn_, index);
         }
     }
 
   private:
+    void Open() {
+        if (!quiet_) {
+            tr.Begin(now_ms, fn_);
+            if (observer_ != nullptr) {
+                args_from_ = host.ObservedArgsTop();
+            }
+        }
+        if (!host.InScript()) [[unlikely]] {
+            OutsideScript(host, fn_);
+        }
+    }
     static Host& Current(const char* fn) {
         Host* h = Host::Current();
-        if (h == nullptr) {
+        if (h == nullptr) [[unlikely]] {
             NoHost(fn);
         }
         return *h;
     }
-    // The rare paths stay out of line, so that what every native does on
-    // every call is small enough to be inlined into it.
+    // The rare paths stay out of line and take what they need by value, so
+    // that what every native does on every call is small enough to be
+    // inlined into it.
     [[gnu::noinline, gnu::cold, noreturn]] static void NoHost(const char* fn) {
         // Only a program that calls a native with no host at all gets
         // here; there is no run to stop, so say so and stop the program.
@@ -182,37 +255,46 @@ class NativeCall {
     [[gnu::noinline, gnu::cold]] static void OutsideScript(Host& host, const char* fn) {
         host.Fault(std::string(fn) + " called from outside the script");
     }
+    [[gnu::noinline]] static void Notify(Host& host, CallObserver& observer, const char* fn,
+                                         std::uint64_t t_ms, std::size_t args_from) {
+        observer.OnCall(ObservedCall{fn, t_ms, host.ObservedArgs(args_from),
+                                     host.ObservedArgsTop() - args_from});
+        host.DropObservedArgs(args_from);
+    }
     bool Check(const void* cell) {
-        if (cell == nullptr) {
-            host.Fault(std::string(fn_) + ": null output cell");
+        if (cell == nullptr) [[unlikely]] {
+            NullCell(host, fn_);
             return false;
         }
         return true;
     }
-    void Bad(const char* what, std::uint32_t handle) {
-        host.Fault(std::string(fn_) + ": unknown " + what + " handle " + std::to_string(handle));
+    [[gnu::noinline, gnu::cold]] static void NullCell(Host& host, const char* fn) {
+        host.Fault(std::string(fn) + ": null output cell");
+    }
+    [[gnu::noinline, gnu::cold]] static void Bad(Host& host, const char* fn, const char* what,
+                                                 std::uint32_t handle) {
+        host.Fault(std::string(fn) + ": unknown " + what + " handle " + std::to_string(handle));
+    }
+    [[gnu::noinline, gnu::cold]] static void BadPlayer(Host& host, const char* fn,
+                                                       std::int32_t index) {
+        host.Fault(std::string(fn) + ": unknown player index " + std::to_string(index));
     }
 
     // Something to hand back for an unknown handle once the fault is
     // recorded, when the call came from outside the script and so returns.
-    template <typename T> static T& Scratch() {
+    template <typename T> [[gnu::noinline, gnu::cold]] static T& Scratch() {
         static T thing;
         thing = T{};
         return thing;
     }
 
-    CallArg& Keep(CallArg::Kind kind) {
-        assert(argc_ < ObservedCall::kMaxArgs);
-        CallArg& a = args_[argc_++];
-        a.kind = kind;
-        return a;
-    }
-
     const char* fn_;
     CallObserver* observer_;
-    // The arguments, kept only while someone observes the calls.
-    CallArg args_[ObservedCall::kMaxArgs];
-    std::size_t argc_ = 0;
+    // Tracing off and no observer: nothing of this call is recorded.
+    bool quiet_;
+    // Where this call's arguments begin among those the host keeps for the
+    // observer.
+    std::size_t args_from_ = 0;
 };
 
 // The keyboard query the module gets instead of the platform's.

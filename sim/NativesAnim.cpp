@@ -70,8 +70,12 @@ KORVA_NATIVE bool KORVA_CALL HasCharAnimFinished(Char ch, const char* group, con
     return c.Ret(a != nullptr && a->finished);
 }
 
-KORVA_NATIVE void KORVA_CALL SetCharAnimSpeed(Char ch, const char* group, const char* anim,
-                                              float speed) {
+namespace {
+
+// Every call of SetCharAnimSpeed the quick road below does not take: traced,
+// observed or answered calls, unknown or gone characters, new pairs of texts.
+[[gnu::noinline]] void SetCharAnimSpeedCall(Char ch, const char* group, const char* anim,
+                                            float speed) {
     NativeCall c("SetCharAnimSpeed");
     c.U32(ch);
     c.Str(group);
@@ -81,4 +85,19 @@ KORVA_NATIVE void KORVA_CALL SetCharAnimSpeed(Char ch, const char* group, const 
         return;
     }
     c.CharAt(ch).anim_speeds.Set(group, anim, speed);
+}
+
+} // namespace
+
+KORVA_NATIVE void KORVA_CALL SetCharAnimSpeed(Char ch, const char* group, const char* anim,
+                                              float speed) {
+    // The plug-in's frame loop makes over two hundred of these calls in
+    // every frame, with the same texts each time. When there is nothing to
+    // record or ask, the character exists and its table knows the pair, the
+    // speed is simply set: the whole road would do no more than that.
+    if (sim::Character* p = NativeCall::PlainLiveChar(ch);
+        p != nullptr && p->anim_speeds.SetKnown(group, anim, speed)) {
+        return;
+    }
+    SetCharAnimSpeedCall(ch, group, anim, speed);
 }

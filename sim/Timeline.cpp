@@ -9,6 +9,7 @@ void Timeline::At(std::uint64_t at_ms, std::string what, Action action) {
     assert(action);
     events_.push_back(Event{at_ms, added_++, std::move(what), std::move(action)});
     sorted_ = false;
+    next_due_ms_ = 0;
 }
 
 void Timeline::Sort() {
@@ -33,6 +34,7 @@ void Timeline::ApplyDueEvents(World& world, std::uint64_t now_ms) {
             Sort();
         }
     }
+    next_due_ms_ = next_ < events_.size() ? events_[next_].at_ms : UINT64_MAX;
 }
 
 } // namespace sim

@@ -31,9 +31,9 @@ class Timeline {
     void At(std::uint64_t at_ms, std::string what, Action action);
 
     // Applies every event due at or before now_ms that has not run yet.
-    // Inline: in most frames nothing is due, and that is one test.
+    // Inline: in most frames nothing is due, and that is one comparison.
     void ApplyDue(World& world, std::uint64_t now_ms) {
-        if (sorted_ && (next_ >= events_.size() || events_[next_].at_ms > now_ms)) {
+        if (now_ms < next_due_ms_) {
             return;
         }
         ApplyDueEvents(world, now_ms);
@@ -49,6 +49,9 @@ class Timeline {
     std::size_t next_ = 0;
     std::uint64_t added_ = 0;
     bool sorted_ = true;
+    // The time of the next event to apply (none: the largest time); 0 once
+    // events were added, so that the next ApplyDue sorts them.
+    std::uint64_t next_due_ms_ = UINT64_MAX;
 };
 
 } // namespace sim
