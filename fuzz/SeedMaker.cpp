@@ -30,7 +30,8 @@
 namespace {
 
 // Over [from_ms, to_ms): a key held (what = "key"), the armour at value
-// (what = "armour"), or the native what answering the other way from a
+// (what = "armour"), a bodyguard's weapon drawn as value (6 or 8) and so
+// drawn again (what = "redraw"), or the native what answering the other way from a
 // quiet game (IsPlayerDead true, IsCharShooting false ...).
 struct Span {
     const char* what;
@@ -78,7 +79,8 @@ std::vector<Session> Sessions() {
                  0,
                  T(3),
                  {Key(105, 0, 0.1), Other("IsPlayerTargettingAnything", -0.1, 0.5)}});
-    s.push_back({"ring-held", 0, T(4), {Key(101, 0, 2.5)}});
+    // The hands stay up, so the ring widens to its largest.
+    s.push_back({"ring-held", 0, T(4), {Key(101, 0, 2.5), Other("IsCharPlayingAnim", 0.4, 2.2)}});
     s.push_back({"ring-short-of-korva", 0, T(3), {Key(101, 0, 2), Armour(9, -0.1, 3)}});
     s.push_back({"trail-held", 0, T(5), {Key(104, 0, 4)}});
     s.push_back({"trail-short-of-korva", 0, T(4), {Key(104, 0, 3), Armour(12, -0.1, 4)}});
@@ -95,6 +97,8 @@ std::vector<Session> Sessions() {
         squad.spans.push_back(Key(102, 7.0, 1.5)); // dismisses all seven
         squad.spans.push_back(Key(102, 9.5, 0.1)); // a first member again, in a new group
         squad.spans.push_back(Other("DoesGroupExist", 9.0, 2.0));
+        squad.spans.push_back(Span{"redraw", 8, T(0), T(0.5)});
+        squad.spans.push_back(Span{"redraw", 6, T(0.5), T(1.3)});
         s.push_back(squad);
     }
     s.push_back({"squad-hold-empty", 0, T(4), {Key(102, 0, 2.6)}});
@@ -175,7 +179,21 @@ class SeedAnswers : public sim::AnswerSource {
         return decoder_.Timer(real_ms);
     }
     std::int32_t Int(const char* fn, std::int32_t min, std::int32_t max) override {
-        Put(0);
+        // Byte 2 decodes to min + 1, weapon 8; weapon 6 lies below the range
+        // and takes a raw value. Either is drawn again, once per span.
+        const Span* redraw = min == 7 ? Find("redraw", -1) : nullptr;
+        if (redraw != nullptr && redraw != redrawn_) {
+            redrawn_ = redraw;
+            if (redraw->value == 8) {
+                Put(2);
+            } else {
+                for (std::uint8_t b : {0xFF, redraw->value, 0, 0, 0}) {
+                    Put(b);
+                }
+            }
+        } else {
+            Put(0);
+        }
         return decoder_.Int(fn, min, max);
     }
     float Float(const char* fn, float min, float max) override {
@@ -203,6 +221,7 @@ class SeedAnswers : public sim::AnswerSource {
     const Session& session_;
     sim::Host* host_ = nullptr;
     std::vector<std::uint8_t> bytes_;
+    const Span* redrawn_ = nullptr;
     fuzz::FuzzInput input_{nullptr, 0};
     fuzz::FuzzAnswers decoder_;
 };
