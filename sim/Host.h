@@ -110,6 +110,10 @@ class Host {
             WaitOutsideScript();
             return;
         }
+        WaitInScript(ms);
+    }
+    // The same from a call known to be in the script (a plain one).
+    void WaitInScript(std::uint32_t ms) {
         wake_ms_ = clock_.now_ms() + (ms == 0 ? 1 : ms);
         scheduler_.Yield();
     }

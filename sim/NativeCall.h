@@ -64,13 +64,19 @@ class NativeCall {
 
     const char* fn() const { return fn_; }
 
+    // For a native's quick road: the host when the call is plain
+    // (Host::plain), else nullptr, and the call takes the whole road.
+    [[gnu::always_inline]] static Host* PlainHost() {
+        Host* h = Host::Current();
+        return h != nullptr && h->plain() ? h : nullptr;
+    }
     // For a native's quick road: the character of handle when the call is
     // plain (Host::plain) and the character is found at once and exists;
     // nullptr otherwise, and the call takes the whole road through a
     // NativeCall, which decides what the handle is.
     [[gnu::always_inline]] static Character* PlainLiveChar(std::uint32_t handle) {
-        Host* h = Host::Current();
-        if (h == nullptr || !h->plain()) {
+        Host* h = PlainHost();
+        if (h == nullptr) {
             return nullptr;
         }
         // World::FindChar's own first test, without its slower search: a

@@ -8,13 +8,31 @@
 
 using sim::NativeCall;
 
-KORVA_NATIVE void KORVA_CALL Wait(uint32_t ms) {
+namespace {
+
+[[gnu::noinline]] void WaitCall(uint32_t ms) {
     NativeCall c("Wait");
     c.U32(ms);
     // The line is complete before the script leaves: a run that ends while
     // the script waits still has this call in its trace.
     c.tr.End();
     c.host.ScriptWait(ms);
+}
+
+} // namespace
+
+KORVA_NATIVE void KORVA_CALL Wait(uint32_t ms) {
+    // Every frame of the script ends here. A plain call has nothing to
+    // record before it leaves, and once resumed only the check every call
+    // makes as it closes: a fault (set while the script waited) ends it.
+    if (sim::Host* h = NativeCall::PlainHost()) {
+        h->WaitInScript(ms);
+        if (!h->ok()) [[unlikely]] {
+            h->AbandonScript();
+        }
+        return;
+    }
+    WaitCall(ms);
 }
 
 KORVA_NATIVE uint32_t KORVA_CALL TimerA() {

@@ -517,47 +517,55 @@ void World::Land(Character& c, float surface_z, bool in_water, std::uint64_t now
 }
 
 void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
-    double dt_s = frame_ms / 1000.0;
     for (Character& c : chars) {
-        if (!c.exists) {
+        // Most characters have nothing of their own going on in most frames
+        // (the player standing on foot among them): this test is all they
+        // cost. It holds whenever any part of StepChar would change them.
+        bool busy = c.on_fire || c.in_air || c.shoot_task || !c.anims.empty() ||
+                    (c.jump && !c.jump->left_ground);
+        if (c.exists && busy) {
+            StepChar(c, now_ms, frame_ms);
+        }
+    }
+}
+
+void World::StepChar(Character& c, std::uint64_t now_ms, std::uint32_t frame_ms) {
+    double dt_s = frame_ms / 1000.0;
+    if (c.on_fire && now_ms >= c.fire_out_at_ms) {
+        c.on_fire = false;
+    }
+    for (PlayingAnim& a : c.anims) {
+        if (!a.playing) {
             continue;
         }
-        if (c.on_fire && now_ms >= c.fire_out_at_ms) {
-            c.on_fire = false;
+        a.elapsed_ms += frame_ms * static_cast<double>(c.anim_speeds.Get(a.group, a.name));
+        if (a.elapsed_ms >= a.duration_ms) {
+            a.playing = false;
+            a.finished = true;
         }
-        for (PlayingAnim& a : c.anims) {
-            if (!a.playing) {
-                continue;
-            }
-            a.elapsed_ms += frame_ms * static_cast<double>(c.anim_speeds.Get(a.group, a.name));
-            if (a.elapsed_ms >= a.duration_ms) {
-                a.playing = false;
-                a.finished = true;
-            }
+    }
+    if (c.jump && !c.jump->left_ground && !c.in_air && now_ms >= c.jump->takeoff_at_ms) {
+        c.jump->left_ground = true;
+        c.velocity = c.jump->takeoff_velocity;
+        c.in_air = true;
+    }
+    if (c.in_air && c.car == 0) {
+        c.pos.x = static_cast<float>(c.pos.x + c.velocity.x * dt_s);
+        c.pos.y = static_cast<float>(c.pos.y + c.velocity.y * dt_s);
+        c.pos.z = static_cast<float>(c.pos.z + c.velocity.z * dt_s);
+        c.velocity.z = static_cast<float>(c.velocity.z - settings.gravity * dt_s);
+        if (c.jump) {
+            c.jump->peak_z = std::max(c.jump->peak_z, c.pos.z);
         }
-        if (c.jump && !c.jump->left_ground && !c.in_air && now_ms >= c.jump->takeoff_at_ms) {
-            c.jump->left_ground = true;
-            c.velocity = c.jump->takeoff_velocity;
-            c.in_air = true;
+        // Water covers the ground beneath it.
+        std::optional<float> water = WaterZ(c.pos.x, c.pos.y);
+        float surface = water.value_or(GroundZ(c.pos.x, c.pos.y));
+        if (c.pos.z <= surface && c.velocity.z < 0.0f) {
+            Land(c, surface, water.has_value(), now_ms);
         }
-        if (c.in_air && c.car == 0) {
-            c.pos.x = static_cast<float>(c.pos.x + c.velocity.x * dt_s);
-            c.pos.y = static_cast<float>(c.pos.y + c.velocity.y * dt_s);
-            c.pos.z = static_cast<float>(c.pos.z + c.velocity.z * dt_s);
-            c.velocity.z = static_cast<float>(c.velocity.z - settings.gravity * dt_s);
-            if (c.jump) {
-                c.jump->peak_z = std::max(c.jump->peak_z, c.pos.z);
-            }
-            // Water covers the ground beneath it.
-            std::optional<float> water = WaterZ(c.pos.x, c.pos.y);
-            float surface = water.value_or(GroundZ(c.pos.x, c.pos.y));
-            if (c.pos.z <= surface && c.velocity.z < 0.0f) {
-                Land(c, surface, water.has_value(), now_ms);
-            }
-        }
-        if (c.shoot_task && c.fires_at_ms != 0 && now_ms >= c.fires_at_ms && !c.dead) {
-            FireShot(c, now_ms);
-        }
+    }
+    if (c.shoot_task && c.fires_at_ms != 0 && now_ms >= c.fires_at_ms && !c.dead) {
+        FireShot(c, now_ms);
     }
 }
 

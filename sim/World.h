@@ -449,6 +449,8 @@ class World {
     }
 
   private:
+    // Step for one character that has something going on.
+    void StepChar(Character& c, std::uint64_t now_ms, std::uint32_t frame_ms);
     // The end of a flight, on the ground or in the water.
     void Land(Character& c, float surface_z, bool in_water, std::uint64_t now_ms);
     // Lookups of handles whose records may have been dropped.
