@@ -43,7 +43,12 @@ void Host::UseEntry(ScriptScheduler::Entry entry) {
 }
 
 inline void Host::ResumeScript() {
-    plain_ = !trace_.on() && observer_ == nullptr && answers_ == nullptr && fault_.empty();
+    // A fault recorded while the script waited (by a scripted event, say)
+    // ends the run before the script could make another call.
+    if (!fault_.empty()) {
+        return;
+    }
+    plain_ = !trace_.on() && observer_ == nullptr && answers_ == nullptr;
     scheduler_.Resume();
     plain_ = false;
 }

@@ -23,13 +23,11 @@ namespace {
 
 KORVA_NATIVE void KORVA_CALL Wait(uint32_t ms) {
     // Every frame of the script ends here. A plain call has nothing to
-    // record before it leaves, and once resumed only the check every call
-    // makes as it closes: a fault (set while the script waited) ends it.
+    // record before it leaves, and nothing to close once resumed (the host
+    // resumes no script once the run has a fault), so the switch is its
+    // last act.
     if (sim::Host* h = NativeCall::PlainHost()) {
         h->WaitInScript(ms);
-        if (!h->ok()) [[unlikely]] {
-            h->AbandonScript();
-        }
         return;
     }
     WaitCall(ms);

@@ -197,32 +197,39 @@ void ScriptScheduler::Resume() {
 #if defined(KORVA_ASAN)
     __sanitizer_start_switch_fiber(&impl_->host_fake_stack, impl_->stack, impl_->map_bytes);
 #endif
+    // The script clears in_script_ as it leaves (Yield, Abandon), so that
+    // the switch is this function's last act: its return goes straight to
+    // the host's frame loop, one unpredictable return fewer per frame.
     korva_switch_stack(&impl_->host_sp, impl_->script_sp);
 #if defined(KORVA_ASAN)
     __sanitizer_finish_switch_fiber(impl_->host_fake_stack, nullptr, nullptr);
 #endif
-    in_script_ = false;
 }
 
 void ScriptScheduler::Yield() {
     assert(in_script_);
+    in_script_ = false;
 #if defined(KORVA_ASAN)
     __sanitizer_start_switch_fiber(&impl_->script_fake_stack, impl_->host_stack_bottom,
                                    impl_->host_stack_size);
 #endif
+    // Without the sanitizer the switch is the last act here too: the
+    // script's return goes straight to whoever called Yield's caller, when
+    // that caller ends with the call (as Wait does).
     korva_switch_stack(&impl_->script_sp, impl_->host_sp);
 #if defined(KORVA_ASAN)
     __sanitizer_finish_switch_fiber(impl_->script_fake_stack, &impl_->host_stack_bottom,
                                     &impl_->host_stack_size);
-#endif
     if (impl_->closing) {
         Abandon();
     }
+#endif
 }
 
 void ScriptScheduler::Abandon() {
     assert(in_script_);
     over_ = true;
+    in_script_ = false;
 #if defined(KORVA_ASAN)
     // nullptr: this stack is never switched to again.
     __sanitizer_start_switch_fiber(nullptr, impl_->host_stack_bottom, impl_->host_stack_size);
