@@ -69,6 +69,13 @@ void GoneCharacter() {
     WaitForever();
 }
 
+void SpeedEveryFrame() {
+    for (;;) {
+        SetCharAnimSpeed(kPlayer, "PED", "RUN_PLAYER", 1.0f);
+        Wait(0);
+    }
+}
+
 void UnknownCharacter() {
     SetCharAnimSpeed(kPlayer, "PED", "RUN_PLAYER", 2.0f);
     SetCharAnimSpeed(0x1fff, "PED", "RUN_PLAYER", 2.0f);
@@ -76,10 +83,16 @@ void UnknownCharacter() {
     WaitForever();
 }
 
+// A fault recorded by the host's side while the script waits: the script
+// makes no call after it.
+void FaultAtThirdFrame(sim::Host& h) {
+    h.timeline().At(3 * 33, "fault", [&h](sim::World&, std::uint64_t) { h.Fault("stop here"); });
+}
+
 struct QuickRoadCase {
     const char* name;
     void (*entry)();
-    std::function<void(sim::World&)> set_up;
+    std::function<void(sim::Host&)> set_up;
 };
 
 void PrintTo(const QuickRoadCase& c, std::ostream* os) {
@@ -113,7 +126,7 @@ Outcome RunCase(const QuickRoadCase& c, bool traced) {
     sim::Host host(options);
     host.UseEntry(c.entry);
     if (c.set_up) {
-        c.set_up(host.world());
+        c.set_up(host);
     }
     host.RunFrames(5);
     return Outcome{host.fault(), host.world().stale_handle_calls, SpeedsOf(host.world(), kPlayer),
@@ -137,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                       QuickRoadCase{"SameTextsElsewhere", &SameTextsElsewhere, nullptr},
                       QuickRoadCase{"ManyPairsOverFrames", &ManyPairsOverFrames, nullptr},
                       QuickRoadCase{"GoneCharacter", &GoneCharacter,
-                                    [](sim::World& w) { w.NewChar({}, 0).exists = false; }},
-                      QuickRoadCase{"UnknownCharacter", &UnknownCharacter, nullptr}),
+                                    [](sim::Host& h) { h.world().NewChar({}, 0).exists = false; }},
+                      QuickRoadCase{"UnknownCharacter", &UnknownCharacter, nullptr},
+                      QuickRoadCase{"FaultWhileWaiting", &SpeedEveryFrame, &FaultAtThirdFrame}),
     [](const ::testing::TestParamInfo<QuickRoadCase>& info) { return info.param.name; });
 
 // What the cases above must show, so that a quick road that agreed with a
@@ -158,10 +172,15 @@ TEST(HostQuickRoadOutcomes, AreTheOnesTheScriptsAskFor) {
                                                 std::uint64_t{3}));
 
     Outcome gone = RunCase(
-        {"", &GoneCharacter, [](sim::World& w) { w.NewChar({}, 0).exists = false; }}, false);
+        {"", &GoneCharacter, [](sim::Host& h) { h.world().NewChar({}, 0).exists = false; }}, false);
     EXPECT_EQ(gone.fault, "");
     EXPECT_EQ(gone.stale, 2u);
     EXPECT_EQ(gone.second, (Speeds{{"PED", "RUN_PLAYER", 2.0f, 2}}));
+
+    Outcome stopped = RunCase({"", &SpeedEveryFrame, &FaultAtThirdFrame}, false);
+    EXPECT_EQ(stopped.fault, "stop here");
+    // At the start and in the first two frames; not in the third.
+    EXPECT_EQ(stopped.player, (Speeds{{"PED", "RUN_PLAYER", 1.0f, 3}}));
 
     Outcome unknown = RunCase({"", &UnknownCharacter, nullptr}, false);
     EXPECT_EQ(unknown.fault, "SetCharAnimSpeed: unknown character handle 8191");
