@@ -22,8 +22,7 @@
 // the peak between the two. Not a test: scripts/soak.sh runs it in Release
 // and HARDENING.md keeps the figures. Exits 1 on a host fault or when the
 // script holds more than it may: seven bodyguards and a shooter, seven
-// blips, and one car, plus one for every death or arrest in a car (the
-// frame loop lets such a car go without releasing it, as it is meant to).
+// blips, and one car (a car the player goes down in is released then too).
 
 #include "sim/ChaosAnswers.h"
 #include "sim/Host.h"
@@ -75,7 +74,7 @@ class Schedule {
   public:
     explicit Schedule(std::uint64_t seed) : random_(seed) {}
 
-    // Deaths and arrests while in a car: each may leave that car held.
+    // Deaths and arrests while in a car: each must release that car.
     std::uint64_t downs_in_car() const { return downs_in_car_; }
 
     void Frame(sim::World& w, std::uint64_t frame, std::uint64_t now_ms) {
@@ -335,7 +334,7 @@ int main(int argc, char** argv) {
             most.live_blips = std::max(most.live_blips, blips);
             most.held_cars = std::max(most.held_cars, cars);
             over_limit = over_limit || chars > kMaxHeldChars || blips > kMaxLiveBlips ||
-                         cars > kMaxHeldCars + schedule.downs_in_car();
+                         cars > kMaxHeldCars;
         }
         if (frame == kFirstReportFrames || frame == frames) {
             double wall_s =

@@ -38,8 +38,13 @@ static void RunFrame() {
     }
 
     // Dead or being arrested: the one-time steps must run again after the
-    // respawn. The car is left to the game, not released.
+    // respawn. A car protected before is handed back to the game here: once
+    // the latch is cleared nothing would ever release it, and every death in
+    // a car would leave one more car held by the script for good.
     if (IsPlayerDead(PlayerIndex) || IsPlayerBeingArrested()) {
+        if (CarProtected == 1) {
+            MarkCarAsNoLongerNeeded(&CurrentCar);
+        }
         FireStepDone = 0;
         InvincibleSet = 0;
         CarProtected = 0;

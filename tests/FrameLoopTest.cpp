@@ -837,14 +837,18 @@ TEST_F(FrameLoopTest, WithoutControlInACarTheProtectionLatchStays) {
 
 class CarAtDownTest : public FrameLoopTest, public ::testing::WithParamInterface<DownCase> {};
 
-TEST_P(CarAtDownTest, TheCarInUseIsNotReleased) {
+// A car protected when the player goes down is released in that frame, once:
+// nothing else would ever let it go, and each death in a car would leave one
+// more car held for good.
+TEST_P(CarAtDownTest, TheCarInUseIsReleasedOnceInTheFirstDownFrame) {
     EnterCarAt(tl(), 15000);
     GetParam().go_down(tl(), 16000);
     RespawnAt(tl(), 18000); // on foot again
     RunUntil(30000);
     EXPECT_EQ(CountOf("GetCarCharIsUsing"), 1u);
-    EXPECT_EQ(CountOf("MarkCarAsNoLongerNeeded"), 0u);
-    EXPECT_EQ(world().HeldCars(), 1u);
+    ASSERT_EQ(CountOf("MarkCarAsNoLongerNeeded"), 1u);
+    EXPECT_EQ(TimesOf("MarkCarAsNoLongerNeeded"), std::vector<std::uint64_t>{FrameAt(16000)});
+    EXPECT_EQ(world().HeldCars(), 0u);
     // Yet later frames on foot do run: the latch was cleared, not left set.
     EXPECT_GT(CountBetween("GetKeyState", 25000, 30000), 0u);
 }
@@ -872,7 +876,8 @@ TEST_F(FrameLoopTest, AfterADeathInACarTheNextCarIsProtected) {
     for (const Call& c : CallsOf("MarkCarAsNoLongerNeeded")) {
         released.push_back(c.args[0]);
     }
-    EXPECT_EQ(released, (std::vector<json>{8194}));
+    EXPECT_EQ(released, (std::vector<json>{8193, 8194}));
+    EXPECT_EQ(world().HeldCars(), 0u);
 }
 
 //-----------------------------------------------------------------------------

@@ -323,7 +323,7 @@ const Example kExamples[] = {
     {"passive-car-protection.json",
      [](const sim::RunResult& r) {
          EXPECT_EQ(r.log.totals().cars_protected, 3u);
-         EXPECT_EQ(r.world.HeldCars(), 1u); // the car the player died in
+         EXPECT_EQ(r.world.HeldCars(), 0u); // the car the player died in is let go too
      }},
     {"passive-korva-regeneration.json",
      [](const sim::RunResult& r) {
