@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,23 +214,9 @@ class AbilityTest : public HostTest {
                 trace_.push_back(QuickCall(line, "SetCharAnimSpeed"));
                 continue;
             }
-            json j = json::parse(line);
-            if (!j.contains("fn")) {
-                continue;
+            if (std::optional<Call> c = ParseCall(line)) {
+                trace_.push_back(std::move(*c));
             }
-            Call c;
-            c.seq = j["seq"];
-            c.t = j["t"];
-            c.fn = j["fn"];
-            c.args = j["args"];
-            if (j.contains("ret")) {
-                c.ret = j["ret"];
-            }
-            if (j.contains("out")) {
-                c.out = j["out"];
-            }
-            c.line = line;
-            trace_.push_back(std::move(c));
         }
         return trace_;
     }

@@ -163,22 +163,8 @@ class FrameLoopTest : public HostTest {
         return rows_;
     }
 
-    static Call Parse(const Row& row) {
-        json j = json::parse(row.line);
-        Call c;
-        c.seq = j["seq"];
-        c.t = j["t"];
-        c.fn = j["fn"];
-        c.args = j["args"];
-        if (j.contains("ret")) {
-            c.ret = j["ret"];
-        }
-        if (j.contains("out")) {
-            c.out = j["out"];
-        }
-        c.line = std::string(row.line);
-        return c;
-    }
+    // A row is never the header, so it always parses to a call.
+    static Call Parse(const Row& row) { return ParseCall(row.line).value(); }
 
     std::vector<Call> Calls() const {
         std::vector<Call> out;

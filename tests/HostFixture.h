@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korva_test {
@@ -26,6 +28,27 @@ struct Call {
     json out;
     std::string line;
 };
+
+// One line of the trace as a call; nothing for the header line.
+inline std::optional<Call> ParseCall(std::string_view line) {
+    json j = json::parse(line);
+    if (!j.contains("fn")) {
+        return std::nullopt;
+    }
+    Call c;
+    c.seq = j["seq"];
+    c.t = j["t"];
+    c.fn = j["fn"];
+    c.args = j["args"];
+    if (j.contains("ret")) {
+        c.ret = j["ret"];
+    }
+    if (j.contains("out")) {
+        c.out = j["out"];
+    }
+    c.line = line;
+    return c;
+}
 
 // Start-up of main: 5000 ms, the welcome text, 5000 ms more.
 constexpr std::uint64_t kFirstFrameMs = 10032; // with 33 ms frames
@@ -53,23 +76,9 @@ class HostTest : public ::testing::Test {
     std::vector<Call> Calls() const {
         std::vector<Call> calls;
         for (const std::string& line : host_->trace().Lines()) {
-            json j = json::parse(line);
-            if (!j.contains("fn")) {
-                continue;
+            if (std::optional<Call> c = ParseCall(line)) {
+                calls.push_back(std::move(*c));
             }
-            Call c;
-            c.seq = j["seq"];
-            c.t = j["t"];
-            c.fn = j["fn"];
-            c.args = j["args"];
-            if (j.contains("ret")) {
-                c.ret = j["ret"];
-            }
-            if (j.contains("out")) {
-                c.out = j["out"];
-            }
-            c.line = line;
-            calls.push_back(std::move(c));
         }
         return calls;
     }
