@@ -2,23 +2,17 @@
 
 #include "ChaosAnswers.h"
 #include "Host.h"
-#include "OutputFile.h"
-
-#include <memory>
+#include "RunTrace.h"
 
 namespace sim {
 
 ChaosResult RunChaos(const ChaosOptions& options) {
     ChaosResult result;
-    std::unique_ptr<OutputFile> trace;
     HostOptions host_options;
     host_options.frame_ms = options.frame_ms;
     host_options.seed = options.seed;
     host_options.scenario_name = "chaos";
-    if (!options.trace_path.empty()) {
-        trace = std::make_unique<OutputFile>(options.trace_path);
-        host_options.trace_path = trace->temp_path();
-    }
+    RunTrace trace(options.trace_path, host_options);
     {
         Host host(host_options);
         if (!host.ok() || !host.LoadModule(options.module_path)) {
@@ -35,12 +29,7 @@ ChaosResult RunChaos(const ChaosOptions& options) {
         result.calls = host.trace().calls();
         host.SetAnswers(nullptr);
     }
-    if (trace) {
-        std::string error;
-        if (!trace->Commit(&error) && result.fault.empty()) {
-            result.fault = error;
-        }
-    }
+    trace.Commit(result.fault);
     result.ok = result.fault.empty();
     return result;
 }

@@ -1,11 +1,10 @@
 #include "SessionRun.h"
 
 #include "Host.h"
-#include "OutputFile.h"
+#include "RunTrace.h"
 
 #include <cassert>
 #include <chrono>
-#include <memory>
 
 namespace sim {
 
@@ -16,15 +15,11 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
     result.duration_ms = options.duration_ms.value_or(scenario.duration_ms);
     assert(result.frame_ms >= 1 && result.frame_ms <= kMaxFrameMs);
 
-    std::unique_ptr<OutputFile> trace;
     HostOptions host_options;
     host_options.frame_ms = result.frame_ms;
     host_options.seed = result.seed;
     host_options.scenario_name = scenario.name;
-    if (!options.trace_path.empty()) {
-        trace = std::make_unique<OutputFile>(options.trace_path);
-        host_options.trace_path = trace->temp_path();
-    }
+    RunTrace trace(options.trace_path, host_options);
 
     auto started = std::chrono::steady_clock::now();
     {
@@ -51,12 +46,7 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
     result.wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    if (trace) {
-        std::string error;
-        if (!trace->Commit(&error) && result.fault.empty()) {
-            result.fault = error;
-        }
-    }
+    trace.Commit(result.fault);
     result.ok = result.fault.empty();
     return result;
 }
