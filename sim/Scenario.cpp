@@ -967,13 +967,13 @@ void ReadEvents(const Reader& r, const Members& top, std::uint64_t duration_ms,
                    "\"do\" must be a string naming the event, not " + Describe(e["do"]));
         }
         std::string kind = e["do"].get<std::string>();
-        auto spec = std::find_if(EventSpecs().begin(), EventSpecs().end(),
+        auto shape = std::find_if(EventSpecs().begin(), EventSpecs().end(),
                                  [&](const EventSpec& s) { return kind == s.kind; });
-        if (spec == EventSpecs().end()) {
+        if (shape == EventSpecs().end()) {
             r.Fail(pointer + "/do",
                    "unknown event " + Quoted(kind) + "; events are " + EventKinds());
         }
-        std::vector<std::string> allowed = spec->members;
+        std::vector<std::string> allowed = shape->members;
         allowed.insert(allowed.end(), {"at_ms", "do", "note"});
         Members m(r, e, pointer, "a " + Quoted(kind) + " event", allowed);
         if (m.Has("note") && !m.Get("note").is_string()) {
@@ -992,7 +992,7 @@ void ReadEvents(const Reader& r, const Members& top, std::uint64_t duration_ms,
         last_at = at;
         last_line = r.LineOf(pointer);
         Builder b(&pending, m, at, kind);
-        spec->build(b);
+        shape->build(b);
     }
 
     // The host applies events in time order, and in the order they were
