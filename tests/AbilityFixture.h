@@ -142,6 +142,25 @@ class AbilityTest : public HostTest {
         world().player_char().armour = korva;
     }
 
+    // Facing -x (a heading of 90 turns "ahead" onto -x and "right" onto +y),
+    // ten above a ground at 3.0: an offset that is not turned, or a height
+    // taken from the ground where it should come from the offsets (or the
+    // other way round), lands somewhere else and shows.
+    void FaceMinusXAboveGround() {
+        world().player_char().pos = sim::Vec3{100.0f, 200.0f, 10.0f};
+        world().player_char().heading_deg = 90.0f;
+        world().settings.ground_z = 3.0f;
+    }
+
+    // The use's calls, each with its time relative to the press.
+    static std::vector<std::string> Timed(const AbilityRun& run) {
+        std::vector<std::string> lines;
+        for (const Call& c : run.calls) {
+            lines.push_back("+" + std::to_string(c.t - run.start_ms) + " " + Show(WithArgs(c)));
+        }
+        return lines;
+    }
+
     sim::Timeline& timeline() { return host().timeline(); }
     // The key held from from_ms until until_ms (Scripting.h's HoldKey).
     void HoldKey(int vk, std::uint64_t from_ms, std::uint64_t until_ms) {

@@ -12,23 +12,7 @@ class GroundSlamTest : public AbilityTest {
   protected:
     void SetUp() override {
         AbilityTest::SetUp();
-        // Facing -x (a heading of 90 turns +y, "ahead", onto -x), so that
-        // every offset lands somewhere other than where an unturned one
-        // would.
-        world().player_char().pos = sim::Vec3{100.0f, 200.0f, 10.0f};
-        world().player_char().heading_deg = 90.0f;
-        // Ground well away from the character's feet: a blast placed by a
-        // ground lookup would show it.
-        world().settings.ground_z = 3.0f;
-    }
-
-    // The ability's calls with their times relative to the press.
-    std::vector<std::string> Timed(const AbilityRun& run) {
-        std::vector<std::string> lines;
-        for (const Call& c : run.calls) {
-            lines.push_back("+" + std::to_string(c.t - run.start_ms) + " " + Show(c));
-        }
-        return lines;
+        FaceMinusXAboveGround();
     }
 
     std::vector<std::string> BlastArgs(const AbilityRun& run) {

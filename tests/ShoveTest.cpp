@@ -32,20 +32,10 @@ class ShoveTest : public AbilityTest {
     }
 
     void SetScene() {
-        // Facing -x, ten above a ground at 3.0: the shooter's spot shows the
-        // ground lookup, its target shows that there is none.
-        world().player_char().pos = sim::Vec3{100.0f, 200.0f, 10.0f};
-        world().player_char().heading_deg = 90.0f;
-        world().settings.ground_z = 3.0f;
+        // The shooter's spot shows the ground lookup, its target that there
+        // is none.
+        FaceMinusXAboveGround();
         SetKorva(100);
-    }
-
-    std::vector<std::string> Timed(const AbilityRun& run) {
-        std::vector<std::string> lines;
-        for (const Call& c : run.calls) {
-            lines.push_back("+" + std::to_string(c.t - run.start_ms) + " " + Show(WithArgs(c)));
-        }
-        return lines;
     }
 
     // The wait for the shot, pass by pass: the frame's time, and whether the

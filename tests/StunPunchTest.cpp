@@ -12,19 +12,7 @@ class StunPunchTest : public AbilityTest {
   protected:
     void SetUp() override {
         AbilityTest::SetUp();
-        // Facing -x, so the offset "ahead" lands on -x; ground well below
-        // the feet, where a blast placed by a ground lookup would go.
-        world().player_char().pos = sim::Vec3{100.0f, 200.0f, 10.0f};
-        world().player_char().heading_deg = 90.0f;
-        world().settings.ground_z = 3.0f;
-    }
-
-    std::vector<std::string> Timed(const AbilityRun& run) {
-        std::vector<std::string> lines;
-        for (const Call& c : run.calls) {
-            lines.push_back("+" + std::to_string(c.t - run.start_ms) + " " + Show(c));
-        }
-        return lines;
+        FaceMinusXAboveGround();
     }
 };
 

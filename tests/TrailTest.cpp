@@ -29,22 +29,7 @@ class TrailTest : public AbilityTest {
         SetScene();
     }
 
-    // Facing -x (heading 90 turns "ahead" onto -x and "right" onto +y), ten
-    // above a ground at 3.0: a height taken from the offsets and one taken
-    // from the ground differ, and so do the two offset axes.
-    void SetScene() {
-        world().player_char().pos = sim::Vec3{100.0f, 200.0f, 10.0f};
-        world().player_char().heading_deg = 90.0f;
-        world().settings.ground_z = 3.0f;
-    }
-
-    std::vector<std::string> Timed(const AbilityRun& run) {
-        std::vector<std::string> lines;
-        for (const Call& c : run.calls) {
-            lines.push_back("+" + std::to_string(c.t - run.start_ms) + " " + Show(WithArgs(c)));
-        }
-        return lines;
-    }
+    void SetScene() { FaceMinusXAboveGround(); }
 
     // Offsets (first, second) of every trail blast's position lookup.
     static std::vector<std::pair<float, float>> TrailOffsets(const AbilityRun& run) {

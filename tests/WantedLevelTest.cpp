@@ -10,14 +10,6 @@ namespace {
 
 class WantedLevelTest : public AbilityTest {
   protected:
-    std::vector<std::string> Timed(const AbilityRun& run) {
-        std::vector<std::string> lines;
-        for (const Call& c : run.calls) {
-            lines.push_back("+" + std::to_string(c.t - run.start_ms) + " " + Show(c));
-        }
-        return lines;
-    }
-
     // The thresholds the ability asked about after its 250 ms delay.
     static std::vector<int> Ladder(const AbilityRun& run) {
         std::vector<int> asked;
