@@ -20,8 +20,8 @@
 // start-up, the fire step and the first korva tick are behind it, the
 // player stands on the ground and no key is held.
 
-#include "sim/Host.h"
-#include "sim/ScriptScheduler.h"
+#include "natives/Host.h"
+#include "engine/ScriptScheduler.h"
 
 #include "host/ScriptNatives.h"
 

@@ -8,7 +8,7 @@
 
 #pragma once
 
-#include "sim/ScriptScheduler.h"
+#include "engine/ScriptScheduler.h"
 
 #include <string>
 #include <vector>

@@ -24,9 +24,9 @@
 // script holds more than it may: seven bodyguards and a shooter, seven
 // blips, and one car (a car the player goes down in is released then too).
 
-#include "sim/ChaosAnswers.h"
-#include "sim/Host.h"
-#include "sim/Random.h"
+#include "natives/ChaosAnswers.h"
+#include "natives/Host.h"
+#include "engine/Random.h"
 
 #include <chrono>
 #include <cstdint>

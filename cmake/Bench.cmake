@@ -27,13 +27,13 @@ target_link_options(korva_baseline PRIVATE -Wl,--defsym=main=BaselineMain)
 set(KORVA_NULL_HOST_SOURCES
     ${CMAKE_SOURCE_DIR}/bench/NullHost.cpp
     ${CMAKE_SOURCE_DIR}/bench/ModuleScript.cpp
-    ${CMAKE_SOURCE_DIR}/sim/ScriptSchedulerPosix.cpp)
+    ${CMAKE_SOURCE_DIR}/sim/engine/posix/ScriptSchedulerPosix.cpp)
 
 function(korva_null_host_exe name main)
     add_executable(${name} ${main} ${KORVA_NULL_HOST_SOURCES})
     set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
     target_compile_options(${name} PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${KORVA_ROOM_ROOTS}/engine)
     target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
     target_compile_definitions(${name} PRIVATE
         KORVA_PLUGIN_MODULE="$<TARGET_FILE:korva>"

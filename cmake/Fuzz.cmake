@@ -21,7 +21,7 @@ set(KORVA_FUZZ_PLUGIN_HARNESS
     ${CMAKE_SOURCE_DIR}/fuzz/PluginFuzzer.cpp)
 set(KORVA_FUZZ_SCENARIO_HARNESS ${CMAKE_SOURCE_DIR}/fuzz/ScenarioFuzzer.cpp)
 # The scenario reader is a part of the host that may not be there yet.
-if(EXISTS ${CMAKE_SOURCE_DIR}/sim/Scenario.h)
+if(EXISTS ${CMAKE_SOURCE_DIR}/sim/session/Scenario.h)
     set(KORVA_FUZZ_SCENARIO ON)
 else()
     set(KORVA_FUZZ_SCENARIO OFF)
@@ -29,7 +29,7 @@ endif()
 
 function(korva_fuzz_harness name)
     target_compile_options(${name} PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
-    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${KORVA_ROOM_INCLUDE_DIRS})
 endfunction()
 
 if(KORVA_BUILD_FUZZ)

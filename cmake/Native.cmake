@@ -13,29 +13,37 @@ target_include_directories(korva PRIVATE ${CMAKE_SOURCE_DIR})
 # the entry is KorvaMain and the linker adds the name.
 target_link_options(korva PRIVATE -Wl,--defsym=main=KorvaMain)
 
-# The stand-in host.
-file(GLOB KORVA_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
-add_library(alice SHARED ${KORVA_SIM_SOURCES})
-target_compile_options(alice PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
-target_include_directories(alice PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(alice PUBLIC ${CMAKE_DL_LIBS})
+# The stand-in host: one library per room (cmake/Rooms.cmake), all of them in
+# one shared library, which the module's natives resolve against.
 find_package(nlohmann_json 3 REQUIRED)
-target_link_libraries(alice PUBLIC nlohmann_json::nlohmann_json)
+include(cmake/Rooms.cmake)
+korva_rooms(PLATFORM posix FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+add_library(alice SHARED)
+target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
+                      korva_room_session ${CMAKE_DL_LIBS})
+
+# The programs' own plumbing, on top of the sessions.
+find_package(CLI11 QUIET)
+file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
+add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
+target_compile_options(korva_tools_common PRIVATE ${KORVA_WARNINGS})
+target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(korva_tools_common PUBLIC alice)
+if(CLI11_FOUND)
+    target_link_libraries(korva_tools_common PUBLIC CLI11::CLI11)
+endif()
+add_dependencies(korva_tools_common korva_room_rule)
 
 # Tools.
-find_package(CLI11 QUIET)
 file(GLOB KORVA_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)
 foreach(src ${KORVA_TOOL_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_compile_options(${name} PRIVATE ${KORVA_WARNINGS})
-    target_link_libraries(${name} PRIVATE alice)
+    target_link_libraries(${name} PRIVATE korva_tools_common)
     # A tool run from its build directory finds the example scenarios in the
     # source tree it was built from.
     target_compile_definitions(${name} PRIVATE KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    if(CLI11_FOUND)
-        target_link_libraries(${name} PRIVATE CLI11::CLI11)
-    endif()
     # Tools find the module beside themselves.
     add_dependencies(${name} korva)
 endforeach()
@@ -43,9 +51,11 @@ endforeach()
 if(KORVA_BUILD_TESTS)
     enable_testing()
     find_package(GTest REQUIRED)
-    file(GLOB KORVA_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+    file(GLOB_RECURSE KORVA_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX "/tests/wine/")
     add_executable(korva_tests ${KORVA_TEST_SOURCES})
     target_compile_options(korva_tests PRIVATE ${KORVA_WARNINGS})
+    target_include_directories(korva_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(korva_tests PRIVATE alice GTest::gtest GTest::gtest_main)
     target_compile_definitions(korva_tests PRIVATE
         KORVA_MODULE_PATH="$<TARGET_FILE:korva>"

@@ -103,24 +103,22 @@ foreach(header_dir nlohmann CLI)
     endif()
 endforeach()
 
-file(GLOB KORVA_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
-list(FILTER KORVA_SIM_SOURCES EXCLUDE REGEX "Posix\\.cpp$")
-file(GLOB KORVA_SIM_WIN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/win/*.cpp)
-
-add_library(alice SHARED ${KORVA_SIM_SOURCES} ${KORVA_SIM_WIN_SOURCES})
-target_compile_definitions(alice PRIVATE ALICE_HOST_BUILD)
 # The shipped module is a release build; the stand-in keeps its assertions.
 # -Wno-restrict: GCC 12 for i686 reports overlapping copies inside
 # libstdc++'s own std::string code at -O3 (GCC bug 105329), a false alarm.
 set(KORVA_STAND_IN_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -UNDEBUG -Wno-restrict)
-target_compile_options(alice PRIVATE ${KORVA_STAND_IN_FLAGS})
+# nlohmann-json for the scenario reader, from the headers exposed above.
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
+include(cmake/Rooms.cmake)
 # M_PI and friends: glibc's math.h has them in every mode, mingw's only when asked.
+korva_rooms(PLATFORM win FLAGS ${KORVA_STAND_IN_FLAGS} DEFINES ALICE_HOST_BUILD _USE_MATH_DEFINES)
+
+add_library(alice SHARED)
+target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
+                      korva_room_session)
 target_compile_definitions(alice PUBLIC _USE_MATH_DEFINES)
-target_include_directories(alice PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(alice SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
-# --kill-at: each native is exported as plain Name, as KORVA.EXT imports it,
-# not as the compiler's Name@N. The host's C++ classes are exported too, for
-# the console player.
 target_link_options(alice PRIVATE -Wl,--kill-at -Wl,--export-all-symbols)
 set_target_properties(alice PROPERTIES
     OUTPUT_NAME ALICE
@@ -142,12 +140,20 @@ add_custom_command(TARGET alice POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KORVA_RUNTIME_DLLS} ${KORVA_STAGE_DIR}
     VERBATIM)
 
+# The programs' own plumbing, on top of the sessions.
+file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
+add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
+target_compile_options(korva_tools_common PRIVATE ${KORVA_STAND_IN_FLAGS})
+target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(korva_tools_common PUBLIC alice)
+add_dependencies(korva_tools_common korva_room_rule)
+
 file(GLOB KORVA_WIN_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/win/*.cpp)
 foreach(src ${KORVA_WIN_TOOL_SOURCES})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
     target_compile_options(${name} PRIVATE ${KORVA_STAND_IN_FLAGS})
-    target_link_libraries(${name} PRIVATE alice)
+    target_link_libraries(${name} PRIVATE korva_tools_common)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KORVA_STAGE_DIR})
     add_dependencies(${name} korva_module)
 endforeach()

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "FuzzInput.h"
-#include "sim/AnswerSource.h"
+#include "engine/AnswerSource.h"
 
 #include <cstdint>
 

@@ -14,7 +14,7 @@
 #include "PluginState.h"
 
 #include "plugin/Korva.h"
-#include "sim/Host.h"
+#include "natives/Host.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -23,7 +23,7 @@
 #pragma once
 
 #include "FuzzAnswers.h"
-#include "sim/CallObserver.h"
+#include "engine/CallObserver.h"
 
 #include <cstdint>
 #include <string>

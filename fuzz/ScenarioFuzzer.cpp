@@ -8,8 +8,8 @@
 // events last, up to kPlayLimitFrames frames: what the events do to the
 // world must not fault the host or crash.
 
-#include "sim/Host.h"
-#include "sim/Scenario.h"
+#include "natives/Host.h"
+#include "session/Scenario.h"
 
 #include "host/ScriptNatives.h"
 

@@ -17,7 +17,7 @@
 #include "PluginState.h"
 
 #include "plugin/Korva.h"
-#include "sim/Host.h"
+#include "natives/Host.h"
 
 #include <cstdint>
 #include <cstdio>

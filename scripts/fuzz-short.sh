@@ -16,7 +16,7 @@ scripts/install-deps.sh core fuzz
 
 cmake --preset fuzz >/dev/null
 targets=(korva_fuzz_plugin)
-[ -f sim/Scenario.h ] && targets+=(korva_fuzz_scenario)
+[ -f sim/session/Scenario.h ] && targets+=(korva_fuzz_scenario)
 cmake --build --preset fuzz --target "${targets[@]}"
 
 scratch="$(mktemp -d)"

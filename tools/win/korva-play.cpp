@@ -17,9 +17,9 @@
 // be written, 2 for bad input (a scenario that cannot be read, a wrong
 // option).
 
-#include "sim/ChaosRun.h"
-#include "sim/ToolCommon.h"
-#include "sim/ToolOptions.h"
+#include "session/ChaosRun.h"
+#include "common/ToolCommon.h"
+#include "common/ToolOptions.h"
 
 #include <CLI/CLI.hpp>
 

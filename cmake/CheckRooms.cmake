@@ -1,0 +1,62 @@
+# CheckRooms.cmake - fails when an include of the stand-in host runs up its
+# rooms: a file of sim/<room>/ (or of a platform folder inside it) may
+# include "<room>/..." of its own room or of a room below it, "host/..." (the
+# plug-in's binding) from the natives room up, and system headers; nothing
+# with "..". tools/common sits above every room.
+#
+#   cmake -DSOURCE_DIR=... -DROOMS="engine;world;natives;session" -DSTAMP=... -P CheckRooms.cmake
+
+set(faults)
+file(GLOB_RECURSE files ${SOURCE_DIR}/sim/*.h ${SOURCE_DIR}/sim/*.cpp
+     ${SOURCE_DIR}/tools/common/*.h ${SOURCE_DIR}/tools/common/*.cpp)
+list(LENGTH ROOMS room_count)
+list(FIND ROOMS natives natives_level)
+foreach(file ${files})
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+    if(rel MATCHES "^sim/([^/]+)/")
+        set(own ${CMAKE_MATCH_1})
+        list(FIND ROOMS ${own} level)
+        if(level LESS 0)
+            list(APPEND faults "${rel}: sim/${own} is not a room (rooms: ${ROOMS})")
+            continue()
+        endif()
+    elseif(rel MATCHES "^sim/[^/]+$")
+        list(APPEND faults "${rel}: a loose file in sim/; every file belongs to a room")
+        continue()
+    else()
+        set(level ${room_count})
+    endif()
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" path "${line}")
+        if(path MATCHES "(^|/)\\.\\.(/|$)")
+            list(APPEND faults "${rel}: \"${path}\" climbs out of its room with ..")
+            continue()
+        endif()
+        if(NOT path MATCHES "/")
+            # Beside the including file: its own room.
+            continue()
+        endif()
+        string(REGEX REPLACE "/.*" "" first "${path}")
+        if(first STREQUAL "host")
+            if(level LESS natives_level)
+                list(APPEND faults "${rel}: \"${path}\": only the natives and the rooms above use the plug-in's binding")
+            endif()
+            continue()
+        endif()
+        list(FIND ROOMS ${first} their)
+        if(their LESS 0)
+            if(level LESS room_count)
+                list(APPEND faults "${rel}: \"${path}\" is in no room below ${own}")
+            endif()
+        elseif(their GREATER level)
+            list(APPEND faults "${rel}: \"${path}\" runs up from ${own} to ${first}")
+        endif()
+    endforeach()
+endforeach()
+
+if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "the stand-in host's rooms include upwards:\n  ${text}")
+endif()
+file(TOUCH ${STAMP})

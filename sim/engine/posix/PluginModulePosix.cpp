@@ -1,0 +1,36 @@
+#include "engine/PluginModule.h"
+
+#include <dlfcn.h>
+
+namespace sim {
+
+std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeyStateQuery /*key_query*/,
+                                                 std::string* error) {
+    // RTLD_NOW: a native the module needs and this host lacks is reported
+    // here, at load, rather than as a crash in the middle of a run.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        *error = "cannot load module " + path + ": " + (why ? why : "unknown reason");
+        return nullptr;
+    }
+    void* sym = dlsym(handle, "main");
+    if (sym == nullptr) {
+        dlclose(handle);
+        *error = "module " + path + " does not export \"main\"";
+        return nullptr;
+    }
+    std::unique_ptr<PluginModule> m(new PluginModule());
+    m->handle_ = handle;
+    m->entry_ = reinterpret_cast<Entry>(sym);
+    m->path_ = path;
+    return m;
+}
+
+PluginModule::~PluginModule() {
+    if (handle_ != nullptr) {
+        dlclose(handle_);
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,128 @@
+#include "natives/Host.h"
+#include "natives/NativeCall.h"
+
+#include <cassert>
+#include <cstdio>
+
+namespace sim {
+
+Host::Host(HostOptions options)
+    : options_(std::move(options)), clock_(options_.frame_ms), random_(options_.seed) {
+    assert(current_ == nullptr && "one live host per process");
+    current_ = this;
+    trace_.KeepInMemory(options_.trace_in_memory);
+    if (!options_.trace_path.empty()) {
+        std::string error;
+        if (!trace_.OpenFile(options_.trace_path, &error)) {
+            fault_ = error;
+        }
+    }
+}
+
+Host::~Host() {
+    trace_.Close();
+    // The module is unloaded (module_ goes) after the script's stack is no
+    // longer used; the script itself is simply never resumed.
+    current_ = nullptr;
+}
+
+bool Host::LoadModule(const std::string& path) {
+    std::string error;
+    module_ = PluginModule::Load(path, &QueryKeyState, &error);
+    if (!module_) {
+        if (fault_.empty()) {
+            fault_ = error;
+        }
+        return false;
+    }
+    entry_ = module_->entry();
+    return true;
+}
+
+void Host::UseEntry(ScriptScheduler::Entry entry) {
+    entry_ = entry;
+}
+
+inline void Host::ResumeScript() {
+    // A fault recorded while the script waited (by a scripted event, say)
+    // ends the run before the script could make another call.
+    if (!fault_.empty()) {
+        return;
+    }
+    plain_ = !trace_.on() && observer_ == nullptr && answers_ == nullptr;
+    scheduler_.Resume();
+    plain_ = false;
+}
+
+void Host::Begin() {
+    std::string header = "\"scenario\":\"";
+    for (char c : options_.scenario_name) {
+        if (c == '"' || c == '\\') {
+            header.push_back('\\');
+        }
+        if (static_cast<unsigned char>(c) >= 0x20) {
+            header.push_back(c);
+        }
+    }
+    header += "\",\"seed\":" + std::to_string(options_.seed) +
+              ",\"frame_ms\":" + std::to_string(options_.frame_ms);
+    trace_.Header(header);
+    timeline_.ApplyDue(world_, 0);
+    scheduler_.Start(entry_);
+    ResumeScript();
+}
+
+bool Host::RunUntil(std::uint64_t until_ms) {
+    if (!fault_.empty()) {
+        return false;
+    }
+    if (entry_ == nullptr) {
+        fault_ = "no module loaded: nothing to run";
+        return false;
+    }
+    if (!scheduler_.Started()) {
+        Begin();
+    }
+    while (fault_.empty() && clock_.now_ms() < until_ms) {
+        if (answers_ != nullptr && answers_->Done()) {
+            break;
+        }
+        clock_.AdvanceFrame();
+        std::uint64_t now = clock_.now_ms();
+        timeline_.ApplyDue(world_, now);
+        world_.Step(now, clock_.frame_ms());
+        if (now >= wake_ms_) {
+            ResumeScript();
+            if (scheduler_.Over() && fault_.empty()) {
+                fault_ = "the script's entry returned; main must run for as long as the game";
+            }
+        }
+    }
+    if (!trace_.Flush() && fault_.empty()) {
+        fault_ = "the trace file could not be written";
+    }
+    return fault_.empty();
+}
+
+bool Host::RunFrames(std::uint64_t frames) {
+    std::uint64_t until = clock_.now_ms() + frames * clock_.frame_ms();
+    return RunUntil(until);
+}
+
+void Host::WaitOutsideScript() {
+    Fault("Wait called from outside the script");
+}
+
+void Host::Fault(const std::string& message) {
+    plain_ = false;
+    if (fault_.empty()) {
+        fault_ = message;
+    }
+}
+
+void Host::AbandonScript() {
+    trace_.End(); // keep the faulting call in the trace
+    scheduler_.Abandon();
+}
+
+} // namespace sim

@@ -1,0 +1,178 @@
+// Host.h - the stand-in host: loads the plug-in, runs it as a script, and
+// moves the world on frame by frame.
+//
+// Index
+//   HostOptions   frame length, seed, trace sinks
+//   Host          the frame loop (RunUntil / RunFrames), Wait, faults
+//
+// One Host is live per process at a time: the natives are plain exported
+// functions, as the real host's are, and find their host through
+// Host::Current().
+//
+// A frame: the clock moves on by the frame length, scripted events that are
+// due are applied, the world takes its step, and, if the script's Wait has
+// run out, the script runs until it calls Wait again. A call the host cannot
+// make sense of (an unknown handle, Wait outside the script) is a fault: the
+// run stops with a message that names the call, and the script is never
+// resumed.
+
+#pragma once
+
+#include "engine/AnswerSource.h"
+#include "engine/CallObserver.h"
+#include "engine/Clock.h"
+#include "engine/PluginModule.h"
+#include "engine/Random.h"
+#include "engine/ScriptScheduler.h"
+#include "world/Timeline.h"
+#include "engine/TraceWriter.h"
+#include "world/World.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sim {
+
+struct HostOptions {
+    std::uint32_t frame_ms = Clock::kDefaultFrameMs;
+    std::uint64_t seed = 1;
+    std::string scenario_name; // recorded in the trace's header line
+    bool trace_in_memory = false;
+    std::string trace_path; // empty: no trace file
+};
+
+class Host {
+  public:
+    explicit Host(HostOptions options = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The live host, or nullptr. Inline: every native starts here.
+    static Host* Current() { return current_; }
+
+    // Loads the module and finds "main". False, with fault() saying why,
+    // when it cannot.
+    bool LoadModule(const std::string& path);
+    // Runs an entry linked into the host itself instead of a module (used by
+    // benchmarks and fuzzers that cannot reload a module per run).
+    void UseEntry(ScriptScheduler::Entry entry);
+
+    // Runs frames until the clock reaches until_ms (game time since the
+    // script started) or a fault stops the run. The script starts at 0 ms,
+    // before the first frame. False once the run has a fault.
+    bool RunUntil(std::uint64_t until_ms);
+    bool RunFrames(std::uint64_t frames);
+
+    // The first fault of the run; empty while there is none.
+    const std::string& fault() const { return fault_; }
+    bool ok() const { return fault_.empty(); }
+
+    World& world() { return world_; }
+    Clock& clock() { return clock_; }
+    Timeline& timeline() { return timeline_; }
+    TraceWriter& trace() { return trace_; }
+    Random& random() { return random_; }
+    const HostOptions& options() const { return options_; }
+
+    // Answers from a source other than the world (chaos, fuzzing); nullptr
+    // puts the world back. Not owned.
+    void SetAnswers(AnswerSource* answers) {
+        answers_ = answers;
+        plain_ = false; // until the script is next resumed
+    }
+    AnswerSource* answers() const { return answers_; }
+
+    // Every native call, with its arguments, as it closes (CallObserver.h);
+    // nullptr for none. Not owned.
+    void SetCallObserver(CallObserver* observer) {
+        observer_ = observer;
+        plain_ = false;
+    }
+    CallObserver* call_observer() const { return observer_; }
+
+    // --- For the natives ---
+    bool InScript() const { return scheduler_.InScript(); }
+    // The script is running, with tracing off, no call observer, no answer
+    // source and no fault: a native has nothing to record, nothing to ask
+    // and nothing to check on its way out. Set each time the script is
+    // resumed (the script itself cannot change any of these; the host's
+    // side changes them only between frames) and cleared by a fault.
+    bool plain() const { return plain_; }
+    // Wait(ms): back to the frame loop until the first frame at least ms
+    // later (the next frame for 0).
+    // Inline: the script's every frame ends here.
+    void ScriptWait(std::uint32_t ms) {
+        if (!scheduler_.InScript()) [[unlikely]] {
+            WaitOutsideScript();
+            return;
+        }
+        WaitInScript(ms);
+    }
+    // The same from a call known to be in the script (a plain one).
+    void WaitInScript(std::uint32_t ms) {
+        wake_ms_ = clock_.now_ms() + (ms == 0 ? 1 : ms);
+        scheduler_.Yield();
+    }
+    // Records the fault (the first one is kept). A native that faults from
+    // inside the script goes on to its end on harmless stand-ins, and the
+    // script is abandoned as the call closes (NativeCall): by then the
+    // call's own locals and temporaries, the message among them, are gone,
+    // so the dropped script stack owns no memory. The trace keeps the call
+    // that faulted, and the script is never resumed.
+    void Fault(const std::string& message);
+    // From inside the script: leaves it for good. Never returns.
+    [[noreturn]] void AbandonScript();
+    // Game time at which the script waits to be resumed.
+    std::uint64_t wake_ms() const { return wake_ms_; }
+
+    // The arguments of the calls being observed, kept here rather than in
+    // each call's own state (NativeCall), as a stack: a call made from
+    // outside the script while the script waits in Wait keeps its arguments
+    // above Wait's and drops them as it closes.
+    static constexpr std::size_t kObservedArgsCapacity = 8 * ObservedCall::kMaxArgs;
+    std::size_t ObservedArgsTop() const { return observed_top_; }
+    const CallArg* ObservedArgs(std::size_t from) const { return &observed_args_[from]; }
+    CallArg& KeepObservedArg(CallArg::Kind kind) {
+        assert(observed_top_ < kObservedArgsCapacity && "calls observed too deeply nested");
+        // Past the capacity (only a runaway nesting of calls), the last
+        // cell is overwritten rather than memory beyond it.
+        std::size_t i =
+            observed_top_ < kObservedArgsCapacity ? observed_top_++ : kObservedArgsCapacity - 1;
+        observed_args_[i].kind = kind;
+        return observed_args_[i];
+    }
+    void DropObservedArgs(std::size_t from) {
+        assert(from <= observed_top_);
+        observed_top_ = from;
+    }
+
+  private:
+    void Begin();
+    void ResumeScript();
+    [[gnu::cold]] void WaitOutsideScript();
+
+    static inline Host* current_ = nullptr;
+
+    HostOptions options_;
+    World world_;
+    Clock clock_;
+    Timeline timeline_;
+    TraceWriter trace_;
+    Random random_;
+    ScriptScheduler scheduler_;
+    std::unique_ptr<PluginModule> module_;
+    ScriptScheduler::Entry entry_ = nullptr;
+    AnswerSource* answers_ = nullptr;
+    CallObserver* observer_ = nullptr;
+    CallArg observed_args_[kObservedArgsCapacity] = {};
+    std::size_t observed_top_ = 0;
+    std::uint64_t wake_ms_ = 0;
+    bool plain_ = false;
+    std::string fault_;
+};
+
+} // namespace sim

@@ -1,0 +1,561 @@
+#include "session/ReportHtml.h"
+
+#include "world/KeyNames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace sim {
+
+namespace {
+
+// The pictures are drawn in their own units (viewBox) and the page scales
+// them to the window: in a window of 1360 px and more the map and the two
+// charts stand side by side at their full size (the map at 20,110, the
+// charts at 690,110 and 690,450); narrower, both shrink to share the width,
+// and below about 1070 px the charts go under the map. Either way every
+// chart shows its whole time axis, however narrow the window.
+constexpr int kPageMargin = 20;
+constexpr int kHeadH = 96;
+constexpr int kMapSize = 640;
+constexpr int kMapMinW = 520; // narrower than this the map has a line of its own
+constexpr int kChartW = 650;
+constexpr int kChartH = 300;
+constexpr int kChartMinW = 480; // narrower than this the charts go under the map
+constexpr int kColumnGap = 30;
+constexpr int kChartGap = 40;
+constexpr int kBelowGap = 30;
+
+// Plot area inside a chart.
+constexpr int kPlotLeft = 50;
+constexpr int kPlotRight = 16;
+constexpr int kPlotTop = 46;
+constexpr int kPlotBottom = 36;
+
+constexpr const char* kMapGround = "#e9efe0";
+constexpr const char* kKorvaLine = "#1f6feb";
+constexpr const char* kWantedLine = "#c0392b";
+
+const char* AbilityColour(Ability a) {
+    switch (a) {
+    case Ability::ExplosionRing:
+        return "#e4572e";
+    case Ability::GroundSlam:
+        return "#7b2cbf";
+    case Ability::ShockTrail:
+        return "#f3a712";
+    case Ability::StunPunchBlast:
+        return "#2e86de";
+    case Ability::BodyguardSquad:
+        return "#2a9d8f";
+    case Ability::HiddenRocketShove:
+        return "#d62828";
+    case Ability::WantedLevelReduction:
+        return "#555555";
+    }
+    return "#000000";
+}
+
+std::string Esc(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string N(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+std::string Fixed(double v, int digits) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+// A step for grid lines that gives about target lines over span.
+double NiceStep(double span, int target) {
+    double raw = span / target;
+    double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * p >= raw) {
+            return m * p;
+        }
+    }
+    return 10.0 * p;
+}
+
+struct Box {
+    double x0 = std::numeric_limits<double>::max();
+    double y0 = std::numeric_limits<double>::max();
+    double x1 = std::numeric_limits<double>::lowest();
+    double y1 = std::numeric_limits<double>::lowest();
+    void Add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            return;
+        }
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    bool Empty() const { return x0 > x1; }
+};
+
+class MapView {
+  public:
+    explicit MapView(Box b) {
+        if (b.Empty()) {
+            b.Add(0, 0);
+        }
+        double cx = (b.x0 + b.x1) / 2;
+        double cy = (b.y0 + b.y1) / 2;
+        double span = std::max({b.x1 - b.x0, b.y1 - b.y0, 20.0}) + 6.0;
+        x0_ = cx - span / 2;
+        y1_ = cy + span / 2;
+        span_ = span;
+        scale_ = (kMapSize - 2 * kPad) / span;
+    }
+    double X(double x) const { return kPad + (x - x0_) * scale_; }
+    double Y(double y) const { return kPad + (y1_ - y) * scale_; } // north up
+    double scale() const { return scale_; }
+    double x0() const { return x0_; }
+    double y1() const { return y1_; }
+    double span() const { return span_; }
+    static constexpr int kPad = 30;
+
+  private:
+    double x0_ = 0, y1_ = 0, span_ = 1, scale_ = 1;
+};
+
+std::string MapSvg(const RunResult& run) {
+    const World& w = run.world;
+    const SessionLog& log = run.log;
+    Box box;
+    for (const TimePos& p : log.path()) {
+        box.Add(p.x, p.y);
+    }
+    for (const Blast& b : w.blasts) {
+        box.Add(b.pos.x, b.pos.y);
+    }
+    for (const Character& c : w.chars) {
+        if (!c.is_player) {
+            box.Add(c.pos.x, c.pos.y);
+        }
+    }
+    for (const Shot& s : w.shots) {
+        box.Add(s.from.x, s.from.y);
+    }
+    MapView v(box);
+
+    std::string svg = "<svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      std::to_string(kMapSize) + "\" height=\"" + std::to_string(kMapSize) +
+                      "\" viewBox=\"0 0 " + std::to_string(kMapSize) + " " +
+                      std::to_string(kMapSize) + "\">\n";
+    svg += "<defs><clipPath id=\"mapclip\"><rect x=\"0\" y=\"0\" width=\"" +
+           std::to_string(kMapSize) + "\" height=\"" + std::to_string(kMapSize) +
+           "\"/></clipPath><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"8\" refY=\"5\" "
+           "markerWidth=\"7\" markerHeight=\"7\" orient=\"auto-start-reverse\"><path d=\"M0,0 "
+           "L10,5 L0,10 z\" fill=\"#d62828\"/></marker></defs>\n";
+    svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(kMapSize) + "\" height=\"" +
+           std::to_string(kMapSize) + "\" fill=\"" + kMapGround + "\" stroke=\"#b9c4aa\"/>\n";
+
+    // Grid, in metres.
+    double step = NiceStep(v.span(), 8);
+    svg += "<g stroke=\"#d3dcc6\" stroke-width=\"1\" font-size=\"10\" fill=\"#7d8a6c\">\n";
+    for (double gx = std::ceil(v.x0() / step) * step; gx <= v.x0() + v.span(); gx += step) {
+        double px = v.X(gx);
+        svg += "<line x1=\"" + N(px) + "\" y1=\"0\" x2=\"" + N(px) + "\" y2=\"" +
+               std::to_string(kMapSize) + "\"/><text x=\"" + N(px + 2) + "\" y=\"" +
+               std::to_string(kMapSize - 4) + "\" stroke=\"none\">" + Fixed(gx, 0) + "</text>\n";
+    }
+    for (double gy = std::floor(v.y1() / step) * step; gy >= v.y1() - v.span(); gy -= step) {
+        double py = v.Y(gy);
+        svg += "<line x1=\"0\" y1=\"" + N(py) + "\" x2=\"" + std::to_string(kMapSize) + "\" y2=\"" +
+               N(py) + "\"/><text x=\"3\" y=\"" + N(py - 2) + "\" stroke=\"none\">" + Fixed(gy, 0) +
+               "</text>\n";
+    }
+    svg += "</g>\n<text x=\"" + std::to_string(kMapSize - 150) +
+           "\" y=\"16\" font-size=\"11\" fill=\"#56614a\">grid: " + Fixed(step, 0) +
+           " m, north up</text>\n";
+
+    svg += "<g clip-path=\"url(#mapclip)\">\n";
+    // The player's way.
+    if (log.path().size() > 1) {
+        svg += "<polyline fill=\"none\" stroke=\"#3b3b3b\" stroke-width=\"2\" "
+               "stroke-dasharray=\"5 4\" points=\"";
+        for (const TimePos& p : log.path()) {
+            svg += N(v.X(p.x)) + "," + N(v.Y(p.y)) + " ";
+        }
+        svg += "\"/>\n";
+    }
+    // Blasts, the oldest first so the newest are on top.
+    svg += "<g id=\"blasts\">\n";
+    for (std::size_t i = 0; i < w.blasts.size(); ++i) {
+        const Blast& b = w.blasts[i];
+        if (!std::isfinite(b.pos.x) || !std::isfinite(b.pos.y)) {
+            continue;
+        }
+        std::optional<Ability> owner =
+            i < log.blast_owner().size() ? log.blast_owner()[i] : std::nullopt;
+        const char* colour = owner ? AbilityColour(*owner) : "#000000";
+        double r = std::max(4.0, std::min(40.0, static_cast<double>(b.radius) * v.scale()));
+        svg += "<circle class=\"blast\" data-t=\"" + std::to_string(b.t_ms) + "\" cx=\"" +
+               N(v.X(b.pos.x)) + "\" cy=\"" + N(v.Y(b.pos.y)) + "\" r=\"" + N(r) + "\" fill=\"" +
+               colour + "\" fill-opacity=\"0.75\" stroke=\"" + colour + "\"><title>" +
+               Fixed(b.t_ms / 1000.0, 3) + " s: kind " + std::to_string(b.kind) + ", size " +
+               Fixed(b.radius, 2) + (owner ? ", " + std::string(InfoOf(*owner).name) : "") +
+               "</title></circle>\n";
+    }
+    svg += "</g>\n";
+    // The rocket's line, from the shooter a long way ahead: drawn to the
+    // edge of the map, where its arrowhead shows the way it went on.
+    for (const Shot& s : w.shots) {
+        double fx = v.X(s.from.x), fy = v.Y(s.from.y), tx = v.X(s.to.x), ty = v.Y(s.to.y);
+        double f = 1.0;
+        const double lo = 4.0, hi = kMapSize - 4.0;
+        for (auto [from, to] : {std::pair{fx, tx}, std::pair{fy, ty}}) {
+            if (to < lo && from > lo) {
+                f = std::min(f, (from - lo) / (from - to));
+            } else if (to > hi && from < hi) {
+                f = std::min(f, (hi - from) / (to - from));
+            }
+        }
+        tx = fx + (tx - fx) * f;
+        ty = fy + (ty - fy) * f;
+        svg += "<line class=\"rocket\" data-t=\"" + std::to_string(s.t_ms) + "\" x1=\"" + N(fx) +
+               "\" y1=\"" + N(fy) + "\" x2=\"" + N(tx) + "\" y2=\"" + N(ty) +
+               "\" stroke=\"#d62828\" stroke-width=\"3\" marker-end=\"url(#arrow)\"><title>rocket "
+               "at " +
+               Fixed(s.t_ms / 1000.0, 3) + " s</title></line>\n";
+        svg += "<path d=\"M" + N(v.X(s.from.x) - 5) + "," + N(v.Y(s.from.y) - 5) +
+               " l10,10 m0,-10 "
+               "l-10,10\" stroke=\"#444\" stroke-width=\"2\"/>\n";
+    }
+    // The squad: members in the order they were summoned.
+    int member = 0;
+    for (const Character& c : w.chars) {
+        if (c.is_player || c.blip == 0) {
+            continue;
+        }
+        ++member;
+        bool gone = !c.exists || c.dead;
+        double x = v.X(c.pos.x);
+        double y = v.Y(c.pos.y);
+        svg += "<g class=\"member\" data-t=\"" + std::to_string(c.created_ms) + "\"><rect x=\"" +
+               N(x - 8) + "\" y=\"" + N(y - 8) + "\" width=\"16\" height=\"16\" rx=\"3\" fill=\"" +
+               (gone ? "#ffffff" : "#2a9d8f") +
+               "\" stroke=\"#1d6f65\" stroke-width=\"2\"/><text x=\"" + N(x) + "\" y=\"" +
+               N(y + 4) + "\" font-size=\"11\" text-anchor=\"middle\" fill=\"" +
+               (gone ? "#1d6f65" : "#ffffff") + "\">" + std::to_string(member) +
+               "</text><title>squad member " + std::to_string(member) + (gone ? " (gone)" : "") +
+               "</title></g>\n";
+    }
+    // The player, where the session ended.
+    const Vec3& me = w.player_char().pos;
+    svg += "<circle cx=\"" + N(v.X(me.x)) + "\" cy=\"" + N(v.Y(me.y)) +
+           "\" r=\"7\" fill=\"#111\" stroke=\"#fff\" stroke-width=\"2\"><title>the player at the "
+           "end</title></circle>\n";
+    if (!log.path().empty()) {
+        const TimePos& s = log.path().front();
+        svg += "<circle cx=\"" + N(v.X(s.x)) + "\" cy=\"" + N(v.Y(s.y)) +
+               "\" r=\"5\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\"><title>the player at "
+               "the start</title></circle>\n";
+    }
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
+// A chart of a value over game time, with every ability use marked.
+std::string ChartSvg(const char* id, const char* title, const std::vector<TimeValue>& values,
+                     const std::vector<TimeValue>* ceiling, const char* colour, double y_max,
+                     std::uint64_t end_ms, const std::vector<AbilityUse>& uses,
+                     bool integer_steps) {
+    const double pw = kChartW - kPlotLeft - kPlotRight;
+    const double ph = kChartH - kPlotTop - kPlotBottom;
+    double t_max = std::max<double>(1.0, static_cast<double>(end_ms));
+    auto X = [&](double t) { return kPlotLeft + t / t_max * pw; };
+    auto Y = [&](double v) { return kPlotTop + ph - std::min(v, y_max) / y_max * ph; };
+
+    std::string svg = std::string("<svg id=\"") + id +
+                      "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kChartW) +
+                      "\" height=\"" + std::to_string(kChartH) + "\" viewBox=\"0 0 " +
+                      std::to_string(kChartW) + " " + std::to_string(kChartH) + "\">\n";
+    svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(kChartW) + "\" height=\"" +
+           std::to_string(kChartH) + "\" fill=\"#ffffff\" stroke=\"#d0d0d0\"/>\n";
+    svg += std::string("<text x=\"12\" y=\"20\" font-size=\"14\" font-weight=\"bold\" "
+                       "fill=\"#222\">") +
+           title + "</text>\n";
+
+    // Axes and grid.
+    double ystep = integer_steps ? 1.0 : NiceStep(y_max, 5);
+    svg += "<g font-size=\"10\" fill=\"#777\">\n";
+    for (double yv = 0; yv <= y_max + 1e-9; yv += ystep) {
+        svg += "<line x1=\"" + N(kPlotLeft) + "\" y1=\"" + N(Y(yv)) + "\" x2=\"" +
+               N(kPlotLeft + pw) + "\" y2=\"" + N(Y(yv)) + "\" stroke=\"#eeeeee\"/><text x=\"" +
+               N(kPlotLeft - 6) + "\" y=\"" + N(Y(yv) + 3) + "\" text-anchor=\"end\">" +
+               Fixed(yv, 0) + "</text>\n";
+    }
+    double tstep = NiceStep(t_max / 1000.0, 10);
+    for (double ts = 0; ts * 1000.0 <= t_max + 1e-9; ts += tstep) {
+        svg += "<text x=\"" + N(X(ts * 1000.0)) + "\" y=\"" + N(kPlotTop + ph + 14) +
+               "\" text-anchor=\"middle\">" + Fixed(ts, 0) + "</text>\n";
+    }
+    svg += "<text x=\"" + N(kPlotLeft + pw) + "\" y=\"" + N(kChartH - 6) +
+           "\" text-anchor=\"end\">game time, s</text>\n</g>\n";
+    svg += "<line x1=\"" + N(kPlotLeft) + "\" y1=\"" + N(kPlotTop + ph) + "\" x2=\"" +
+           N(kPlotLeft + pw) + "\" y2=\"" + N(kPlotTop + ph) + "\" stroke=\"#999\"/>\n";
+
+    // Ability uses: a band for the time each held the script, a line at its start.
+    for (const AbilityUse& u : uses) {
+        const char* c = AbilityColour(u.ability);
+        double x0 = X(static_cast<double>(u.start_ms));
+        double x1 = X(static_cast<double>(std::max(u.end_ms, u.start_ms)));
+        svg += "<g class=\"use\"><rect x=\"" + N(x0) + "\" y=\"" + N(kPlotTop) + "\" width=\"" +
+               N(std::max(1.0, x1 - x0)) + "\" height=\"" + N(ph) + "\" fill=\"" + c +
+               "\" fill-opacity=\"0.10\"/><line x1=\"" + N(x0) + "\" y1=\"" + N(kPlotTop - 4) +
+               "\" x2=\"" + N(x0) + "\" y2=\"" + N(kPlotTop + ph) + "\" stroke=\"" + c +
+               "\" stroke-width=\"3\"" + (u.Refused() ? " stroke-dasharray=\"4 3\"" : "") +
+               "/><text x=\"" + N(x0) + "\" y=\"" + N(kPlotTop - 7) +
+               "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" + c + "\">" +
+               KeyName(InfoOf(u.ability).key).substr(6) + "</text><title>" +
+               Fixed(u.start_ms / 1000.0, 2) + " s: " + InfoOf(u.ability).name +
+               (u.variant.empty() ? "" : ", " + u.variant) +
+               (u.outcome.empty() ? "" : " (" + u.outcome + ")") + "</title></g>\n";
+    }
+
+    auto steps = [&](const std::vector<TimeValue>& vals, const char* stroke, double width,
+                     const char* dash) {
+        if (vals.empty()) {
+            return std::string();
+        }
+        std::string pts;
+        double last = static_cast<double>(vals.front().value);
+        pts += N(X(0)) + "," + N(Y(last)) + " ";
+        for (const TimeValue& tv : vals) {
+            double x = X(static_cast<double>(tv.t_ms));
+            pts += N(x) + "," + N(Y(last)) + " ";
+            last = static_cast<double>(tv.value);
+            pts += N(x) + "," + N(Y(last)) + " ";
+        }
+        pts += N(X(t_max)) + "," + N(Y(last));
+        return std::string("<polyline fill=\"none\" stroke=\"") + stroke + "\" stroke-width=\"" +
+               N(width) + "\"" + (dash ? std::string(" stroke-dasharray=\"") + dash + "\"" : "") +
+               " points=\"" + pts + "\"/>\n";
+    };
+    if (ceiling) {
+        svg += steps(*ceiling, "#9a9a9a", 1.5, "6 4");
+    }
+    svg += steps(values, colour, 3.0, nullptr);
+    svg += "</svg>\n";
+    return svg;
+}
+
+std::string Px(int v) {
+    return std::to_string(v) + "px";
+}
+
+// Where the heading, the pictures and the rest go. The map and the charts
+// are flex items that wrap: each grows up to its full size and gives way
+// down to its least, and when the two at their least do not fit on one line
+// the charts take the next. Their drawings scale with them (viewBox), so a
+// narrow window shows a smaller chart, never a part of one.
+std::string PictureLayoutCss() {
+    std::string css;
+    // The heading's lines (title, subtitle, chips: see the style sheet) are
+    // 28, 17 and 6 + 26 px high, so with this padding one line of chips fills
+    // the heading's height exactly; chips that wrap make it taller.
+    css += "#head { min-height: " + Px(kHeadH) + "; padding: 10px " + Px(kPageMargin) + " 9px " +
+           Px(kPageMargin) + "; box-sizing: border-box; }\n";
+    css += "#pictures { display: flex; flex-wrap: wrap; align-items: flex-start; gap: " +
+           Px(kChartGap) + " " + Px(kColumnGap) + "; margin: 14px " + Px(kPageMargin) + " 0; }\n";
+    css += "#mapbox { flex: 1 1 " + Px(kMapMinW) + "; max-width: " + Px(kMapSize) +
+           "; min-width: 0; }\n";
+    css += "#charts { flex: 1 1 " + Px(kChartMinW) + "; max-width: " + Px(kChartW) +
+           "; min-width: 0; display: flex; flex-direction: column; gap: " + Px(kChartGap) + "; }\n";
+    css += "#pictures svg { display: block; width: 100%; height: auto; }\n";
+    css += "#map { aspect-ratio: 1 / 1; }\n";
+    css += "#charts svg { aspect-ratio: " + std::to_string(kChartW) + " / " +
+           std::to_string(kChartH) + "; }\n";
+    css += "#below { margin: " + Px(kBelowGap) + " " + Px(kPageMargin) +
+           " 0; max-width: " + Px(kMapSize + kColumnGap + kChartW) + "; }\n";
+    return css;
+}
+
+std::string Chip(const std::string& label, const std::string& value) {
+    return "<div class=\"chip\"><b>" + Esc(value) + "</b><span>" + Esc(label) + "</span></div>";
+}
+
+} // namespace
+
+std::string ReportHtml(const Scenario& scenario, const RunResult& run, const std::string& text) {
+    const SessionLog& log = run.log;
+    const SessionTotals& t = log.totals();
+    std::uint64_t end_ms = std::max<std::uint64_t>(t.end_ms, 1);
+
+    int used = 0;
+    int refused = 0;
+    for (const AbilityUse& u : log.uses()) {
+        (u.Refused() ? refused : used)++;
+    }
+
+    std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
+    html += "<title>Korva report: " + Esc(scenario.name) + "</title>\n";
+    html +=
+        "<style>\n" + PictureLayoutCss() +
+        R"(body { margin: 0; background: #fbfaf7; color: #222; font: 14px/1.4 "DejaVu Sans", "Liberation Sans", Arial, sans-serif; }
+#head h1 { margin: 0; font-size: 20px; line-height: 28px; }
+#head .sub { color: #666; font-size: 12px; line-height: 17px; }
+.chips { display: flex; flex-wrap: wrap; gap: 6px 10px; margin-top: 6px; }
+.chip { background: #fff; border: 1px solid #ddd; border-radius: 6px; padding: 2px 10px; height: 20px; line-height: 20px; }
+.chip b { font-size: 15px; margin-right: 6px; }
+.chip span { color: #666; font-size: 12px; }
+.legend { display: flex; flex-wrap: wrap; gap: 14px; margin: 6px 0 10px; font-size: 12px; }
+.legend i { display: inline-block; width: 12px; height: 12px; border-radius: 6px; margin-right: 4px; vertical-align: -1px; }
+table { border-collapse: collapse; font-size: 12px; margin: 8px 0 16px; }
+td, th { border-bottom: 1px solid #e3e3e3; padding: 3px 10px 3px 0; text-align: left; }
+pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; overflow-x: auto; }
+</style></head><body>
+)";
+
+    // Heading and the figures that matter most.
+    html +=
+        "<div id=\"head\"><h1>Korva session: " + Esc(scenario.name) + "</h1><div class=\"sub\">";
+    html += Esc(scenario.description.empty() ? scenario.file : scenario.description);
+    html += " &middot; seed " + std::to_string(run.seed) + ", frames of " +
+            std::to_string(run.frame_ms) + " ms";
+    if (!run.ok) {
+        html += " &middot; <b style=\"color:#c00\">FAULT: " + Esc(run.fault) + "</b>";
+    }
+    html += "</div><div class=\"chips\">";
+    html +=
+        Chip("abilities used",
+             std::to_string(used) + (refused ? " (+" + std::to_string(refused) + " refused)" : ""));
+    html += Chip("korva spent / regained",
+                 std::to_string(t.korva_spent) + " / " + std::to_string(t.korva_regained));
+    html += Chip("blasts", std::to_string(run.world.blasts.size()));
+    html += Chip("squad at most", std::to_string(t.squad_most));
+    html += Chip("wanted level at most", std::to_string(t.wanted_most));
+    html +=
+        Chip("jumps boosted", std::to_string(t.jumps_boosted) + " of " + std::to_string(t.jumps));
+    html += Chip("game time", Fixed(t.end_ms / 1000.0, 1) + " s");
+    html += "</div></div>\n";
+
+    html +=
+        "<div id=\"pictures\"><div id=\"mapbox\">" + MapSvg(run) + "</div><div id=\"charts\">\n";
+
+    std::int64_t korva_top = std::max<std::int64_t>(1, run.world.player.max_armour);
+    for (const TimeValue& v : log.korva()) {
+        korva_top = std::max(korva_top, v.value);
+    }
+    for (const TimeValue& v : log.max_armour()) {
+        korva_top = std::max(korva_top, v.value);
+    }
+    html += ChartSvg("korva", "Korva (the armour) over game time", log.korva(), &log.max_armour(),
+                     kKorvaLine, static_cast<double>(korva_top) * 1.1, end_ms, log.uses(), false);
+    std::int64_t wanted_top = 6;
+    for (const TimeValue& v : log.wanted()) {
+        wanted_top = std::max(wanted_top, v.value);
+    }
+    html += ChartSvg("wanted", "Wanted level over game time", log.wanted(), nullptr, kWantedLine,
+                     static_cast<double>(wanted_top), end_ms, log.uses(), true);
+    html += "</div></div>\n";
+
+    html += "<div id=\"below\">\n";
+    html += "<div><label>map up to <input id=\"until\" type=\"range\" min=\"0\" max=\"" +
+            std::to_string(end_ms) + "\" step=\"" + std::to_string(run.frame_ms) + "\" value=\"" +
+            std::to_string(end_ms) +
+            "\" style=\"width:420px;max-width:60%;vertical-align:middle\"> <span "
+            "id=\"untiltext\"></span></label> <button id=\"play\">play</button></div>\n";
+    html += "<div class=\"legend\">";
+    for (const AbilityInfo& info : Abilities()) {
+        html += std::string("<span><i style=\"background:") + AbilityColour(info.ability) +
+                "\"></i>" + info.name + " (" + KeyName(info.key) + ")</span>";
+    }
+    html += "<span><i style=\"background:#2a9d8f;border-radius:2px\"></i>squad member</span>"
+            "<span><i style=\"background:#d62828;height:3px;border-radius:0\"></i>rocket</span>"
+            "<span><i style=\"background:#3b3b3b;height:2px;border-radius:0\"></i>the player's "
+            "way</span><span><i style=\"background:" +
+            std::string(kKorvaLine) +
+            ";height:3px;border-radius:0\"></i>korva</span><span><i style=\"background:#9a9a9a;"
+            "height:2px;border-radius:0\"></i>maximum</span><span><i style=\"background:" +
+            kWantedLine + ";height:3px;border-radius:0\"></i>wanted level</span></div>\n";
+
+    html += "<h2 style=\"font-size:16px\">Ability uses</h2><table><tr><th>time</th><th>key</th>"
+            "<th>ability</th><th>variant</th><th>outcome</th><th>korva</th><th>blasts</th>"
+            "<th>held for</th></tr>\n";
+    for (const AbilityUse& u : log.uses()) {
+        html += "<tr><td>" + Fixed(u.start_ms / 1000.0, 3) + " s</td><td>" +
+                KeyName(InfoOf(u.ability).key) +
+                "</td><td><i style=\"display:inline-block;"
+                "width:10px;height:10px;border-radius:5px;background:" +
+                AbilityColour(u.ability) + "\"></i> " + InfoOf(u.ability).name + "</td><td>" +
+                Esc(u.variant) + "</td><td>" +
+                Esc(u.outcome.empty() ? (u.ran_out ? "ran out of korva" : "done") : u.outcome) +
+                "</td><td>" +
+                (u.spent ? std::to_string(u.spent) + " (" + std::to_string(u.korva_before) +
+                               " &rarr; " + std::to_string(u.korva_after) + ")"
+                         : "0") +
+                "</td><td>" + std::to_string(u.blasts) + "</td><td>" +
+                Fixed((u.end_ms > u.start_ms ? u.end_ms - u.start_ms : 0) / 1000.0, 2) +
+                " s</td></tr>\n";
+    }
+    html += "</table>\n<h2 style=\"font-size:16px\">Timeline</h2><pre>" + Esc(text) +
+            "</pre>\n</div>\n";
+
+    // A slider shows the map as it was at a chosen moment; play runs it.
+    html += R"(<script>
+(function () {
+  var until = document.getElementById('until');
+  var label = document.getElementById('untiltext');
+  var things = document.querySelectorAll('#map [data-t]');
+  function show() {
+    var t = Number(until.value);
+    for (var i = 0; i < things.length; i++) {
+      things[i].style.display = Number(things[i].getAttribute('data-t')) <= t ? '' : 'none';
+    }
+    label.textContent = (t / 1000).toFixed(1) + ' s';
+  }
+  until.addEventListener('input', show);
+  var timer = null;
+  document.getElementById('play').addEventListener('click', function () {
+    if (timer) { clearInterval(timer); timer = null; return; }
+    until.value = 0;
+    timer = setInterval(function () {
+      var next = Number(until.value) + Number(until.max) / 200;
+      until.value = Math.min(next, Number(until.max));
+      show();
+      if (Number(until.value) >= Number(until.max)) { clearInterval(timer); timer = null; }
+    }, 30);
+  });
+  show();
+  document.title = document.title + ' (ready)';
+})();
+</script>
+</body></html>
+)";
+    return html;
+}
+
+} // namespace sim

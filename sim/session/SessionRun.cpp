@@ -1,0 +1,54 @@
+#include "session/SessionRun.h"
+
+#include "natives/Host.h"
+#include "session/RunTrace.h"
+
+#include <cassert>
+#include <chrono>
+
+namespace sim {
+
+RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
+    RunResult result;
+    result.seed = options.seed.value_or(scenario.seed);
+    result.frame_ms = options.frame_ms.value_or(scenario.frame_ms);
+    result.duration_ms = options.duration_ms.value_or(scenario.duration_ms);
+    assert(result.frame_ms >= 1 && result.frame_ms <= kMaxFrameMs);
+
+    HostOptions host_options;
+    host_options.frame_ms = result.frame_ms;
+    host_options.seed = result.seed;
+    host_options.scenario_name = scenario.name;
+    RunTrace trace(options.trace_path, host_options);
+
+    auto started = std::chrono::steady_clock::now();
+    {
+        Host host(host_options);
+        if (!host.ok() || !host.LoadModule(options.module_path)) {
+            result.fault = host.fault();
+            return result;
+        }
+        ApplyScenario(scenario, host);
+        result.log.Begin(host.world());
+        // One frame at a time, so the log sees every frame's changes.
+        while (host.clock().now_ms() < result.duration_ms) {
+            bool ran = host.RunFrames(1);
+            result.log.AfterFrame(host.world(), host.timeline(), host.clock());
+            if (!ran) {
+                break;
+            }
+        }
+        result.log.Finish(host.world(), host.clock());
+        result.fault = host.fault();
+        result.calls = host.trace().calls();
+        result.world = host.world();
+    } // the host closes the trace here
+    result.wall_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    trace.Commit(result.fault);
+    result.ok = result.fault.empty();
+    return result;
+}
+
+} // namespace sim

@@ -1,0 +1,43 @@
+// SessionRun.h - playing a scenario in the stand-in host, start to end.
+//
+// Both the command-line programs (korva-sim here, the Windows console one)
+// play sessions through this: load the plug-in, set the world up as the
+// scenario says, run it frame by frame while the session log watches, and
+// write the trace only once it is complete.
+
+#pragma once
+
+#include "session/Scenario.h"
+#include "session/SessionLog.h"
+#include "world/World.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+struct RunOptions {
+    std::string module_path;
+    // Overrides of the scenario's own values.
+    std::optional<std::uint64_t> seed;
+    std::optional<std::uint32_t> frame_ms;
+    std::optional<std::uint64_t> duration_ms;
+    std::string trace_path; // empty: no trace
+};
+
+struct RunResult {
+    bool ok = false;
+    std::string fault; // the host's fault, or why the run could not start
+    std::uint64_t seed = 0;
+    std::uint32_t frame_ms = 0;
+    std::uint64_t duration_ms = 0;
+    double wall_s = 0.0;
+    std::uint64_t calls = 0; // when traced
+    SessionLog log;
+    World world; // as the session left it
+};
+
+RunResult RunSession(const Scenario& scenario, const RunOptions& options);
+
+} // namespace sim

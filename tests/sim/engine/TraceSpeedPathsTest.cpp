@@ -1,0 +1,118 @@
+// TraceSpeedPathsTest.cpp - the trace writer's quick paths write the same
+// bytes as the general ones: whole floats written as integers, texts
+// appended a run at a time around the characters that need escaping, and
+// nothing at all written while tracing is off.
+
+#include "engine/TraceWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace korva_test {
+namespace {
+
+// The trace's float form by its definition: the shortest text that reads
+// back as the same float, with ".0" added when it has neither a point nor
+// an exponent.
+std::string Shortest(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, r.ptr);
+    if (s.find_first_of(".e") == std::string::npos) {
+        s += ".0";
+    }
+    return s;
+}
+
+std::string Written(float v) {
+    std::string out;
+    sim::TraceWriter::AppendF32(out, v);
+    return out;
+}
+
+TEST(TraceSpeedPaths, EveryWholeFloatAroundTheIntegerPathIsWrittenShortest) {
+    // Both sides of the five-digit limit, and every value in between.
+    for (int i = -200000; i <= 200000; ++i) {
+        float v = static_cast<float>(i);
+        ASSERT_EQ(Written(v), Shortest(v)) << i;
+    }
+}
+
+TEST(TraceSpeedPaths, FloatsTheIntegerPathMustLeaveAlone) {
+    const float cases[] = {-0.0f,
+                           0.5f,
+                           -0.5f,
+                           99999.5f,
+                           -99999.5f,
+                           1e+06f,
+                           1e+30f,
+                           2.5e+05f,
+                           0.1f,
+                           16777216.0f,
+                           1e-45f,
+                           -1e+38f,
+                           std::nextafter(100000.0f, 0.0f)};
+    for (float v : cases) {
+        EXPECT_EQ(Written(v), Shortest(v)) << v;
+    }
+    EXPECT_EQ(Written(-0.0f), "-0.0");
+    EXPECT_EQ(Written(2.0f), "2.0");
+    EXPECT_EQ(Written(1e+06f), "1e+06");
+}
+
+std::string LineWithText(const char* text) {
+    sim::TraceWriter tw;
+    tw.KeepInMemory(true);
+    tw.Begin(0, "PrintStringWithLiteralStringNow");
+    tw.ArgStr(text);
+    tw.End();
+    return std::string(tw.text());
+}
+
+TEST(TraceSpeedPaths, TextsAreEscapedWhereverTheSpecialCharactersFall) {
+    struct Case {
+        const char* text;
+        const char* json;
+    } cases[] = {
+        {"", R"("")"},
+        {"PLAIN_NAME", R"("PLAIN_NAME")"},
+        {"\"", R"("\"")"},
+        {"a\"b", R"("a\"b")"},
+        {"\\start", R"("\\start")"},
+        {"end\\", R"("end\\")"},
+        {"\x01mid\x1f", R"("\u0001mid\u001f")"},
+        {"two\n\tcontrols", R"("two\u000a\u0009controls")"},
+        {"\"\"\\\\", R"("\"\"\\\\")"},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+    };
+    for (const Case& c : cases) {
+        std::string expected =
+            std::string(R"({"seq":0,"t":0,"fn":"PrintStringWithLiteralStringNow","args":[)") +
+            c.json + "]}\n";
+        EXPECT_EQ(LineWithText(c.text), expected) << c.json;
+    }
+}
+
+TEST(TraceSpeedPaths, NothingIsWrittenOrCountedWhileTracingIsOff) {
+    sim::TraceWriter tw;
+    tw.Begin(5, "GetCharArmour");
+    tw.ArgU32(4097);
+    tw.OutU32(50);
+    tw.End();
+    EXPECT_FALSE(tw.on());
+    EXPECT_EQ(tw.calls(), 0u);
+    // Turned on, the next line is complete and numbered from 0.
+    tw.KeepInMemory(true);
+    tw.Begin(6, "TimerB");
+    tw.RetU32(7);
+    tw.End();
+    EXPECT_EQ(tw.text(), "{\"seq\":0,\"t\":6,\"fn\":\"TimerB\",\"args\":[],\"ret\":7}\n");
+}
+
+} // namespace
+} // namespace korva_test

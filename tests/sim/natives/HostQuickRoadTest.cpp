@@ -1,0 +1,223 @@
+// HostQuickRoadTest.cpp - a native's quick road (a plain call: tracing off,
+// no observer, no answers) leaves the world exactly as the whole road does.
+// Each case runs the same script twice, once with nothing recorded and once
+// with the trace kept, and compares what the world holds afterwards.
+
+#include "support/HostFixture.h"
+
+#include "host/ScriptNatives.h"
+#include "engine/CallObserver.h"
+#include "natives/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace korva_test {
+namespace {
+
+constexpr Char kPlayer = sim::kFirstCharHandle;
+constexpr Char kSecond = sim::kFirstCharHandle + 1; // made by the case's set-up
+
+void WaitForever() {
+    for (;;) {
+        Wait(0);
+    }
+}
+
+void KnownPairAgain() {
+    SetCharAnimSpeed(kPlayer, "PED", "RUN_PLAYER", 2.0f);
+    SetCharAnimSpeed(kPlayer, "PED", "RUN_PLAYER", 1.5f);
+    SetCharAnimSpeed(kPlayer, "PED", "WALK_PLAYER", 3.0f);
+    WaitForever();
+}
+
+void SameTextsElsewhere() {
+    // Equal contents at other addresses are the same animation.
+    static char group[] = "PED";
+    static char name[] = "RUN_PLAYER";
+    SetCharAnimSpeed(kPlayer, "PED", "RUN_PLAYER", 2.0f);
+    SetCharAnimSpeed(kPlayer, group, name, 0.5f);
+    SetCharAnimSpeed(kPlayer, "PED", "RUN_PLAYER", 4.0f);
+    WaitForever();
+}
+
+void ManyPairsOverFrames() {
+    // Enough pairs that the table grows, set again in later frames.
+    static std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < 700; ++i) {
+            v.push_back("ANIM_" + std::to_string(i));
+        }
+        return v;
+    }();
+    for (int pass = 0; pass < 3; ++pass) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SetCharAnimSpeed(kPlayer, "PED", names[i].c_str(), static_cast<float>(i + pass));
+        }
+        Wait(0);
+    }
+    WaitForever();
+}
+
+void GoneCharacter() {
+    SetCharAnimSpeed(kSecond, "PED", "RUN_PLAYER", 2.0f);
+    SetCharAnimSpeed(kSecond, "PED", "RUN_PLAYER", 2.0f);
+    WaitForever();
+}
+
+void SpeedEveryFrame() {
+    for (;;) {
+        SetCharAnimSpeed(kPlayer, "PED", "RUN_PLAYER", 1.0f);
+        Wait(0);
+    }
+}
+
+void UnknownCharacter() {
+    SetCharAnimSpeed(kPlayer, "PED", "RUN_PLAYER", 2.0f);
+    SetCharAnimSpeed(0x1fff, "PED", "RUN_PLAYER", 2.0f);
+    SetCharAnimSpeed(kPlayer, "PED", "WALK_PLAYER", 2.0f);
+    WaitForever();
+}
+
+// A fault recorded by the host's side while the script waits: the script
+// makes no call after it.
+void FaultAtThirdFrame(sim::Host& h) {
+    h.timeline().At(3 * 33, "fault", [&h](sim::World&, std::uint64_t) { h.Fault("stop here"); });
+}
+
+struct QuickRoadCase {
+    const char* name;
+    void (*entry)();
+    std::function<void(sim::Host&)> set_up;
+};
+
+void PrintTo(const QuickRoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+using Speeds = std::vector<std::tuple<std::string, std::string, float, std::uint64_t>>;
+
+struct Outcome {
+    std::string fault;
+    std::uint64_t stale = 0;
+    Speeds player;
+    Speeds second;
+};
+
+Speeds SpeedsOf(const sim::World& w, Char handle) {
+    Speeds out;
+    for (const sim::Character& c : w.chars) {
+        if (c.handle == handle) {
+            for (const auto& e : c.anim_speeds.entries()) {
+                out.emplace_back(e.group, e.name, e.speed, e.sets);
+            }
+        }
+    }
+    return out;
+}
+
+Outcome RunCase(const QuickRoadCase& c, bool traced) {
+    sim::HostOptions options;
+    options.trace_in_memory = traced;
+    sim::Host host(options);
+    host.UseEntry(c.entry);
+    if (c.set_up) {
+        c.set_up(host);
+    }
+    host.RunFrames(5);
+    return Outcome{host.fault(), host.world().stale_handle_calls, SpeedsOf(host.world(), kPlayer),
+                   SpeedsOf(host.world(), kSecond)};
+}
+
+class HostQuickRoad : public ::testing::TestWithParam<QuickRoadCase> {};
+
+TEST_P(HostQuickRoad, LeavesTheWorldAsTheWholeRoadDoes) {
+    Outcome quick = RunCase(GetParam(), false);
+    Outcome whole = RunCase(GetParam(), true);
+    EXPECT_EQ(quick.fault, whole.fault);
+    EXPECT_EQ(quick.stale, whole.stale);
+    EXPECT_EQ(quick.player, whole.player);
+    EXPECT_EQ(quick.second, whole.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostQuickRoad,
+    ::testing::Values(QuickRoadCase{"KnownPairAgain", &KnownPairAgain, nullptr},
+                      QuickRoadCase{"SameTextsElsewhere", &SameTextsElsewhere, nullptr},
+                      QuickRoadCase{"ManyPairsOverFrames", &ManyPairsOverFrames, nullptr},
+                      QuickRoadCase{"GoneCharacter", &GoneCharacter,
+                                    [](sim::Host& h) { h.world().NewChar({}, 0).exists = false; }},
+                      QuickRoadCase{"UnknownCharacter", &UnknownCharacter, nullptr},
+                      QuickRoadCase{"FaultWhileWaiting", &SpeedEveryFrame, &FaultAtThirdFrame}),
+    [](const ::testing::TestParamInfo<QuickRoadCase>& info) { return info.param.name; });
+
+// What the cases above must show, so that a quick road that agreed with a
+// broken whole road would still fail.
+TEST(HostQuickRoadOutcomes, AreTheOnesTheScriptsAskFor) {
+    Outcome known = RunCase({"", &KnownPairAgain, nullptr}, false);
+    EXPECT_EQ(known.fault, "");
+    EXPECT_EQ(known.player,
+              (Speeds{{"PED", "RUN_PLAYER", 1.5f, 2}, {"PED", "WALK_PLAYER", 3.0f, 1}}));
+
+    Outcome same = RunCase({"", &SameTextsElsewhere, nullptr}, false);
+    EXPECT_EQ(same.player, (Speeds{{"PED", "RUN_PLAYER", 4.0f, 3}}));
+
+    Outcome many = RunCase({"", &ManyPairsOverFrames, nullptr}, false);
+    ASSERT_EQ(many.player.size(), 700u);
+    EXPECT_EQ(many.player[699], std::make_tuple(std::string("PED"), std::string("ANIM_699"), 701.0f,
+                                                std::uint64_t{3}));
+
+    Outcome gone = RunCase(
+        {"", &GoneCharacter, [](sim::Host& h) { h.world().NewChar({}, 0).exists = false; }}, false);
+    EXPECT_EQ(gone.fault, "");
+    EXPECT_EQ(gone.stale, 2u);
+    EXPECT_EQ(gone.second, (Speeds{{"PED", "RUN_PLAYER", 2.0f, 2}}));
+
+    Outcome stopped = RunCase({"", &SpeedEveryFrame, &FaultAtThirdFrame}, false);
+    EXPECT_EQ(stopped.fault, "stop here");
+    // At the start and in the first two frames; not in the third.
+    EXPECT_EQ(stopped.player, (Speeds{{"PED", "RUN_PLAYER", 1.0f, 3}}));
+
+    Outcome unknown = RunCase({"", &UnknownCharacter, nullptr}, false);
+    EXPECT_EQ(unknown.fault, "SetCharAnimSpeed: unknown character handle 8191");
+    EXPECT_EQ(unknown.player, (Speeds{{"PED", "RUN_PLAYER", 2.0f, 1}}));
+}
+
+// The plug-in's own frames: the speed table after a minute of steady frames
+// is the same with nothing recorded, with the trace kept, and with every
+// call observed.
+struct CountCalls : sim::CallObserver {
+    std::uint64_t calls = 0;
+    void OnCall(const sim::ObservedCall&) override { ++calls; }
+};
+
+TEST(HostQuickRoadPlugin, SteadyFramesSetTheSameSpeedsHoweverTheyAreRecorded) {
+    auto run = [](bool traced, bool observed) {
+        sim::HostOptions options;
+        options.trace_in_memory = traced;
+        sim::Host host(options);
+        EXPECT_TRUE(host.LoadModule(KORVA_MODULE_PATH)) << host.fault();
+        CountCalls counter;
+        if (observed) {
+            host.SetCallObserver(&counter);
+        }
+        EXPECT_TRUE(host.RunUntil(kFirstFrameMs + 60000)) << host.fault();
+        host.SetCallObserver(nullptr);
+        return std::make_pair(SpeedsOf(host.world(), kPlayer), counter.calls);
+    };
+    auto quick = run(false, false);
+    auto traced = run(true, false);
+    auto observed = run(false, true);
+    ASSERT_GT(quick.first.size(), 200u);
+    EXPECT_GT(std::get<3>(quick.first.front()), 1000u); // set in every frame
+    EXPECT_EQ(quick.first, traced.first);
+    EXPECT_EQ(quick.first, observed.first);
+    EXPECT_GT(observed.second, 200u * 1800u); // every frame's calls were seen
+}
+
+} // namespace
+} // namespace korva_test

@@ -1,0 +1,371 @@
+// Scenario files: what they may say, what they do to the world, and how bad
+// input is refused.
+
+#include "support/HostFixture.h"
+
+#include "session/JsonSource.h"
+#include "world/KeyNames.h"
+#include "session/Scenario.h"
+
+#include <string>
+
+namespace korva_test {
+namespace {
+
+sim::Scenario Parse(const std::string& text) {
+    sim::ScenarioRead r = sim::ParseScenario(text, "test.json");
+    EXPECT_TRUE(r.scenario) << r.error.Text();
+    return r.scenario ? *r.scenario : sim::Scenario{};
+}
+
+//-----------------------------------------------------------------------------
+// Bad input
+//-----------------------------------------------------------------------------
+
+struct BadCase {
+    const char* name;
+    const char* text;
+    int line;
+    int column; // 0: not checked
+    const char* says;
+};
+
+const BadCase kBadCases[] = {
+    {"MissingComma", "{\n  \"seed\": 1\n  \"frame_ms\": 33\n}\n", 3, 3, "malformed JSON"},
+    {"TrailingComma", "{\n  \"seed\": 1,\n}\n", 3, 1, "malformed JSON"},
+    {"Empty", "", 1, 1, "malformed JSON"},
+    {"GarbageAfter", "{}\nx\n", 2, 1, "malformed JSON"},
+    {"NotAnObject", "[1, 2]\n", 1, 1, "a scenario must be a JSON object"},
+    {"UnknownTopMember", "{\n  \"seed\": 1,\n  \"sead\": 2\n}\n", 3, 3, "unknown member \"sead\""},
+    {"DuplicateMember", "{\n  \"seed\": 1,\n  \"seed\": 2\n}\n", 3, 3, "duplicate member \"seed\""},
+    {"FrameOfZero", "{\n  \"frame_ms\": 0\n}\n", 2, 3, "\"frame_ms\" must be between 1 and 1000"},
+    {"FrameAsText", "{\n  \"frame_ms\": \"33\"\n}\n", 2, 3, "must be a whole number"},
+    {"UnknownWorldMember", "{\n  \"world\": {\n    \"armour\": 5,\n    \"amour\": 5\n  }\n}\n", 4,
+     5, "unknown member \"amour\" in \"world\""},
+    {"BoxTurnedRound",
+     "{\n  \"world\": {\n    \"ground_areas\": [\n      {\"x0\": 5, \"y0\": 0, \"x1\": 1, \"y1\": "
+     "1, "
+     "\"z\": 0}\n    ]\n  }\n}\n",
+     4, 7, "x0 <= x1"},
+    {"AnimWithoutGroup",
+     "{\n  \"world\": {\n    \"anim_duration_ms\": {\"HANDSUP\": 100}\n  }\n}\n", 3, 26,
+     "\"GROUP/NAME\""},
+    {"EventsNotAList", "{\n  \"events\": {}\n}\n", 2, 3, "\"events\" must be an array"},
+    {"EventNotAnObject", "{\n  \"events\": [\n    12\n  ]\n}\n", 3, 0,
+     "an event must be a JSON object"},
+    {"EventWithoutDo", "{\n  \"events\": [\n    {\"at_ms\": 5}\n  ]\n}\n", 3, 5, "needs \"do\""},
+    {"UnknownEvent", "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"jmup\"}\n  ]\n}\n", 3, 18,
+     "unknown event \"jmup\""},
+    {"UnknownEventMember",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"tap\", \"key\": \"NUMPAD5\", \"for\": 9}\n  "
+     "]\n}\n",
+     3, 49, "unknown member \"for\" in a \"tap\" event"},
+    {"TimeAsText", "{\n  \"events\": [\n    {\"at_ms\": \"5\", \"do\": \"die\"}\n  ]\n}\n", 3, 6,
+     "\"at_ms\" must be a whole number of milliseconds, not a string"},
+    {"TimeWithFraction", "{\n  \"events\": [\n    {\"at_ms\": 5.5, \"do\": \"die\"}\n  ]\n}\n", 3,
+     6, "must be a whole number"},
+    {"NegativeTime", "{\n  \"events\": [\n    {\"at_ms\": -5, \"do\": \"die\"}\n  ]\n}\n", 3, 6,
+     "\"at_ms\" must be 0 or more"},
+    {"TimesOutOfOrder",
+     "{\n  \"events\": [\n    {\"at_ms\": 500, \"do\": \"die\"},\n    {\"at_ms\": 400, \"do\": "
+     "\"respawn\"}\n  ]\n}\n",
+     4, 6, "time order: this one at 400 ms follows one at 500 ms (line 3)"},
+    {"AfterTheEnd",
+     "{\n  \"duration_ms\": 1000,\n  \"events\": [\n    {\"at_ms\": 2000, \"do\": \"die\"}\n  "
+     "]\n}\n",
+     4, 6, "after the session's end"},
+    {"UnknownKey",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"press\", \"key\": \"NUMPAD10\"}\n  ]\n}\n",
+     3, 33, "unknown key name \"NUMPAD10\""},
+    {"KeyAsNumber",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"press\", \"key\": 101}\n  ]\n}\n", 3, 33,
+     "\"key\" must be a string"},
+    {"HoldWithoutLength",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"hold\", \"key\": \"NUMPAD5\"}\n  ]\n}\n", 3,
+     5, "needs the member \"for_ms\""},
+    {"ReleaseNeverPressed",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"release\", \"key\": \"NUMPAD5\"}\n  ]\n}\n",
+     3, 5, "release of NUMPAD5 at 5 ms, which is not held (it was never pressed)"},
+    {"ReleaseTwice",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"press\", \"key\": \"NUMPAD5\"},\n    "
+     "{\"at_ms\": 9, \"do\": \"release\", \"key\": \"NUMPAD5\"},\n    {\"at_ms\": 12, \"do\": "
+     "\"release\", \"key\": \"NUMPAD5\"}\n  ]\n}\n",
+     5, 5, "not held (line 4 let it go)"},
+    {"PressWhileHeld",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"press\", \"key\": \"NUMPAD9\"},\n    "
+     "{\"at_ms\": 9, \"do\": \"tap\", \"key\": \"NUMPAD9\"}\n  ]\n}\n",
+     4, 5, "NUMPAD9 is pressed at 9 ms while it is still held"},
+    {"OverlappingHolds",
+     "{\n  \"events\": [\n    {\"at_ms\": 1000, \"do\": \"hold\", \"key\": \"NUMPAD6\", "
+     "\"for_ms\": 500},\n    {\"at_ms\": 1200, \"do\": \"hold\", \"key\": \"NUMPAD6\", \"for_ms\": "
+     "500}\n  ]\n}\n",
+     4, 5, "line 3 holds it from 1000 ms to 1500 ms"},
+    {"RespawnAlive", "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"respawn\"}\n  ]\n}\n", 3, 5,
+     "neither dead nor being arrested"},
+    {"DieTwice",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"die\"},\n    {\"at_ms\": 9, \"do\": "
+     "\"die\"}\n  ]\n}\n",
+     4, 5, "dead already (since line 3)"},
+    {"LeaveCarOnFoot", "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"leave_car\"}\n  ]\n}\n", 3,
+     5, "without being in one"},
+    {"JumpFromCar",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"enter_car\"},\n    {\"at_ms\": 9, \"do\": "
+     "\"jump\", \"kind\": \"running\"}\n  ]\n}\n",
+     4, 5, "a jump from inside a car"},
+    {"JumpOfNoKind",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"jump\", \"kind\": \"flying\"}\n  ]\n}\n", 3,
+     32, "\"running\" or \"standing\""},
+    {"MemberOutOfRange",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"remove_member\", \"member\": 8}\n  ]\n}\n",
+     3, 41, "between 1 and 7"},
+};
+
+class BadScenarioTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScenarioTest, IsRefusedWithTheFileLineColumnAndTheFault) {
+    const BadCase& c = GetParam();
+    sim::ScenarioRead r = sim::ParseScenario(c.text, "bad.json");
+    ASSERT_FALSE(r.scenario) << "accepted: " << c.text;
+    EXPECT_EQ(r.error.file, "bad.json");
+    EXPECT_EQ(r.error.line, c.line) << r.error.Text();
+    if (c.column != 0) {
+        EXPECT_EQ(r.error.column, c.column) << r.error.Text();
+    }
+    EXPECT_NE(r.error.message.find(c.says), std::string::npos) << r.error.Text();
+    std::string where = "bad.json:" + std::to_string(c.line) + ":";
+    EXPECT_EQ(r.error.Text().rfind(where, 0), 0u) << r.error.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadScenarioTest, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScenarioFileTest, AFileThatCannotBeOpenedIsNamed) {
+    sim::ScenarioRead r = sim::ReadScenarioFile("/nonexistent/korva.json");
+    ASSERT_FALSE(r.scenario);
+    EXPECT_EQ(r.error.Text().rfind("/nonexistent/korva.json: cannot open", 0), 0u)
+        << r.error.Text();
+}
+
+//-----------------------------------------------------------------------------
+// Sound input
+//-----------------------------------------------------------------------------
+
+TEST(ScenarioParseTest, TakesItsValuesAndExpandsHoldsAndTogglesIntoTimedEvents) {
+    sim::Scenario s = Parse(R"({
+      "name": "n", "description": "d", "seed": 9, "frame_ms": 20, "duration_ms": 30000,
+      "events": [
+        {"at_ms": 11000, "do": "hold", "key": "VK_NUMPAD5", "for_ms": 400, "note": "a note"},
+        {"at_ms": 11000, "do": "aim", "for_ms": 100},
+        {"at_ms": 11400, "do": "press", "key": "NUMPAD5"},
+        {"at_ms": 12000, "do": "release", "key": "NUMPAD5"},
+        {"at_ms": 12000, "do": "tap", "key": "F1"}
+      ]})");
+    EXPECT_EQ(s.name, "n");
+    EXPECT_EQ(s.description, "d");
+    EXPECT_EQ(s.seed, 9u);
+    EXPECT_EQ(s.frame_ms, 20u);
+    EXPECT_EQ(s.duration_ms, 30000u);
+    std::vector<std::string> got;
+    for (const sim::ScenarioEvent& e : s.events) {
+        got.push_back(std::to_string(e.at_ms) + " " + e.what + " @" + std::to_string(e.line));
+    }
+    // A hold's release at 11400 comes before the press at 11400 that the
+    // file gives later: the key is let go and pressed again in one frame.
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "11000 NUMPAD5 down (held 400 ms) @4",
+                       "11000 the player aims at something @5",
+                       "11100 the player stops aiming @5",
+                       "11400 NUMPAD5 up @4",
+                       "11400 NUMPAD5 down @6",
+                       "12000 NUMPAD5 up @7",
+                       "12000 F1 down (held 100 ms) @8",
+                       "12100 F1 up @8",
+                   }));
+}
+
+TEST(ScenarioParseTest, TheNameDefaultsToTheFileName) {
+    sim::ScenarioRead r = sim::ParseScenario("{}", "dir/ground-slam.json");
+    ASSERT_TRUE(r.scenario);
+    EXPECT_EQ(r.scenario->name, "ground-slam");
+    EXPECT_EQ(r.scenario->duration_ms, sim::kDefaultDurationMs);
+}
+
+//-----------------------------------------------------------------------------
+// What the events do
+//-----------------------------------------------------------------------------
+
+class ScenarioRunTest : public HostTest {
+  protected:
+    void Apply(const std::string& text) {
+        scenario_ = Parse(text);
+        sim::ApplyScenario(scenario_, host());
+    }
+    sim::Scenario scenario_;
+};
+
+TEST_F(ScenarioRunTest, TheWorldBlockSetsTheWorldUpBeforeTheScript) {
+    Apply(R"({"world": {
+      "armour": 77, "max_armour": -3, "wanted_level": 4, "position": [1, 2, 3], "heading": 90,
+      "aiming": true, "fire_burn_ms": 0, "anim_load_delay_ms": 50,
+      "anim_load_delay_by_group": {"PED": 250}, "anim_duration_ms": {"PED/HANDSUP": 1500},
+      "anim_default_duration_ms": 700, "shooter_delay_ms": null, "shooting_ms": 90,
+      "ground_z": -2, "ground_areas": [{"x0": 0, "y0": 0, "x1": 5, "y1": 5, "z": 1}],
+      "water_areas": [{"x0": 10, "y0": 10, "x1": 20, "y1": 20, "z": -1}], "gravity": 5,
+      "running_speed": 3, "running_jump_vz": 2, "standing_jump_vz": 1,
+      "running_jump_anim_ms": 500, "standing_jump_anim_ms": 400}})");
+    const sim::World& w = world();
+    EXPECT_EQ(w.player_char().armour, 77u);
+    EXPECT_EQ(w.player.max_armour, -3);
+    EXPECT_EQ(w.player.wanted_level, 4);
+    EXPECT_FLOAT_EQ(w.player_char().pos.y, 2.0f);
+    EXPECT_FLOAT_EQ(w.player_char().heading_deg, 90.0f);
+    EXPECT_TRUE(w.player.targetting);
+    EXPECT_EQ(w.settings.fire_burn_ms, 0u);
+    EXPECT_EQ(w.settings.anim_load_delay_ms, 50u);
+    EXPECT_EQ(w.settings.anim_load_delay_by_group.at("PED"), 250u);
+    EXPECT_DOUBLE_EQ(w.settings.anim_duration.at("PED/HANDSUP"), 1500.0);
+    EXPECT_DOUBLE_EQ(w.settings.anim_default_duration_ms, 700.0);
+    EXPECT_FALSE(w.settings.shooter_delay_ms.has_value());
+    EXPECT_EQ(w.settings.shooting_ms, 90u);
+    EXPECT_FLOAT_EQ(w.GroundZ(2, 2), 1.0f);
+    EXPECT_FLOAT_EQ(w.GroundZ(50, 50), -2.0f);
+    ASSERT_TRUE(w.WaterZ(15, 15).has_value());
+    EXPECT_FLOAT_EQ(w.settings.gravity, 5.0f);
+    EXPECT_FLOAT_EQ(w.settings.running_speed, 3.0f);
+    EXPECT_DOUBLE_EQ(w.settings.standing_jump_anim_ms, 400.0);
+}
+
+TEST_F(ScenarioRunTest, EventsTakeEffectInTheFrameAtOrAfterTheirTime) {
+    Apply(R"({"events": [
+      {"at_ms": 11000, "do": "tap", "key": "NUMPAD9", "for_ms": 200},
+      {"at_ms": 11000, "do": "control", "on": false, "for_ms": 500},
+      {"at_ms": 11100, "do": "fade"},
+      {"at_ms": 11200, "do": "enter_car", "taxi": true},
+      {"at_ms": 11300, "do": "wanted", "level": 2},
+      {"at_ms": 11400, "do": "armour", "value": 9},
+      {"at_ms": 11400, "do": "max_armour", "value": 50},
+      {"at_ms": 11500, "do": "key_state", "key": "NUMPAD2", "state": 32768},
+      {"at_ms": 11500, "do": "player", "playing": false}
+    ]})");
+    RunUntil(10989); // the frame before 11000
+    EXPECT_EQ(world().keys.Get(105), 0u);
+    RunUntil(11022); // the first frame at or after 11000
+    EXPECT_EQ(world().keys.Get(105) & 0xFF00, 0xFF00);
+    EXPECT_FALSE(world().player.control);
+    RunUntil(11220);
+    EXPECT_EQ(world().keys.Get(105) & 0xFF00, 0);
+    EXPECT_TRUE(world().screen_fading);
+    EXPECT_NE(world().player_char().car, 0u);
+    RunUntil(11550);
+    EXPECT_EQ(world().player.wanted_level, 2);
+    EXPECT_EQ(world().player_char().armour, 9u);
+    EXPECT_EQ(world().player.max_armour, 50);
+    EXPECT_EQ(world().keys.Get(98), 0x8000);
+    EXPECT_FALSE(world().player.playing);
+    EXPECT_TRUE(world().player.control); // its 500 ms are over
+}
+
+TEST_F(ScenarioRunTest, AWalkGoesStraightAtAnEvenPaceFacingItsWay) {
+    Apply(R"({"events": [{"at_ms": 1000, "do": "walk", "x": 0, "y": 10, "for_ms": 2000}]})");
+    RunUntil(2000);
+    const sim::Character& me = world().player_char();
+    EXPECT_NEAR(me.pos.y, 5.0f, 0.2f);
+    EXPECT_FLOAT_EQ(me.heading_deg, 0.0f); // heading 0 faces +y
+    EXPECT_NEAR(me.speed, 5.0f, 0.01f);
+    RunUntil(3003); // the first frame at or after the walk's end
+    EXPECT_FLOAT_EQ(world().player_char().pos.y, 10.0f);
+    EXPECT_FLOAT_EQ(world().player_char().speed, 0.0f);
+}
+
+TEST_F(ScenarioRunTest, TheGameTakesTheNthLivingSquadMember) {
+    Apply(R"({"world": {"armour": 100, "fire_burn_ms": 0},
+      "events": [
+        {"at_ms": 10100, "do": "tap", "key": "NUMPAD6"},
+        {"at_ms": 10600, "do": "tap", "key": "NUMPAD6"},
+        {"at_ms": 11500, "do": "remove_member", "member": 1, "kill": true},
+        {"at_ms": 12000, "do": "remove_member", "member": 1}
+    ]})");
+    RunUntil(12100);
+    std::vector<const sim::Character*> members;
+    for (const sim::Character& c : world().chars) {
+        if (c.blip != 0) {
+            members.push_back(&c);
+        }
+    }
+    ASSERT_EQ(members.size(), 2u);
+    // The first is killed; then the first still living, the second, is removed.
+    EXPECT_TRUE(members[0]->dead);
+    EXPECT_TRUE(members[0]->exists);
+    EXPECT_FALSE(members[1]->exists);
+    EXPECT_TRUE(members[1]->removed_by_game);
+}
+
+TEST_F(ScenarioRunTest, ASettingsEventChangesTheWorldMidRun) {
+    Apply(R"({"events": [{"at_ms": 2000, "do": "settings", "shooter_delay_ms": null,
+                          "anim_duration_ms": {"PED/FUCK_U": 900}}]})");
+    EXPECT_TRUE(world().settings.shooter_delay_ms.has_value());
+    RunUntil(2100);
+    EXPECT_FALSE(world().settings.shooter_delay_ms.has_value());
+    EXPECT_DOUBLE_EQ(world().settings.anim_duration.at("PED/FUCK_U"), 900.0);
+}
+
+TEST_F(ScenarioRunTest, JumpsAndFallsPutTheCharacterInTheAir) {
+    Apply(R"({"events": [
+      {"at_ms": 1000, "do": "jump", "kind": "running", "speed": 2},
+      {"at_ms": 4000, "do": "fall", "height_m": 20},
+      {"at_ms": 8000, "do": "water"}
+    ]})");
+    RunUntil(1050);
+    EXPECT_TRUE(world().player_char().in_air);
+    RunUntil(4050);
+    EXPECT_TRUE(world().player_char().in_air);
+    EXPECT_GT(world().player_char().pos.z, 15.0f);
+    RunUntil(7900);
+    EXPECT_FALSE(world().player_char().in_air); // down from the fall
+    EXPECT_EQ(world().player_char().jumps.size(), 1u);
+    RunUntil(8050);
+    EXPECT_TRUE(world().player_char().in_water);
+}
+
+//-----------------------------------------------------------------------------
+// Key names and positions in the text
+//-----------------------------------------------------------------------------
+
+TEST(KeyNamesTest, NamesAndCodesMatchThePlatformsConstants) {
+    struct Case {
+        const char* name;
+        int code;
+    };
+    for (Case c :
+         {Case{"NUMPAD0", 96}, Case{"NUMPAD5", 101}, Case{"NUMPAD9", 105}, Case{"VK_NUMPAD2", 98},
+          Case{"F1", 112}, Case{"F12", 123}, Case{"A", 65}, Case{"Z", 90}, Case{"0", 48},
+          Case{"SPACE", 32}, Case{"RETURN", 13}, Case{"DIVIDE", 111}}) {
+        EXPECT_EQ(sim::KeyCodeFromName(c.name), c.code) << c.name;
+    }
+    for (const char* bad : {"NUMPAD10", "numpad5", "F13", "F0", "NUMPAD05", "", "VK_", "AB"}) {
+        EXPECT_FALSE(sim::KeyCodeFromName(bad).has_value()) << bad;
+    }
+    EXPECT_EQ(sim::KeyName(101), "NUMPAD5");
+    EXPECT_EQ(sim::KeyName(0xE9), "VK 0xE9");
+}
+
+TEST(JsonSourceTest, KnowsWhereEveryMemberAndElementStands) {
+    sim::JsonSource src;
+    std::string message;
+    sim::SourcePos at;
+    ASSERT_TRUE(src.Parse("{\n  \"a/b\": [\n    1,\n    {\"c\": true}\n  ]\n}", &message, &at))
+        << message;
+    auto pos = [&](const std::string& p) {
+        sim::SourcePos s = src.At(p);
+        return std::to_string(s.line) + ":" + std::to_string(s.column);
+    };
+    EXPECT_EQ(pos("/a~1b"), "2:3");
+    EXPECT_EQ(pos("/a~1b/0"), "3:5");
+    EXPECT_EQ(pos("/a~1b/1"), "4:5");
+    EXPECT_EQ(pos("/a~1b/1/c"), "4:6");
+    EXPECT_EQ(pos("/a~1b/1/missing"), "4:5"); // the nearest known place
+    EXPECT_EQ(src.root()["a/b"][1]["c"], true);
+}
+
+} // namespace
+} // namespace korva_test

@@ -1,0 +1,542 @@
+// korva-sim: the default session's timeline and summary, every example
+// scenario, bad input at the command line, reproducible traces, and chaos.
+
+#include "support/HostFixture.h"
+
+#include "natives/ChaosAnswers.h"
+#include "session/ChaosRun.h"
+#include "session/Scenario.h"
+#include "session/SessionRun.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace korva_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTool = std::string(KORVA_BINARY_DIR) + "/korva-sim";
+const fs::path kScenarios = fs::path(KORVA_SOURCE_DIR) / "scenarios";
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A directory of its own for each test, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "korva-sim-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path_)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    fs::path path_;
+};
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs korva-sim with the arguments, in dir.
+ToolRun RunTool(const std::string& args, const fs::path& dir) {
+    TempDir io;
+    std::string cmd = "cd '" + dir.string() + "' && '" + kTool + "' " + args + " >'" +
+                      (io.path() / "out").string() + "' 2>'" + (io.path() / "err").string() +
+                      "' </dev/null";
+    int raw = std::system(cmd.c_str());
+    ToolRun r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(io.path() / "out");
+    r.err = ReadFile(io.path() / "err");
+    return r;
+}
+
+//-----------------------------------------------------------------------------
+// The default session
+//-----------------------------------------------------------------------------
+
+class DefaultSessionTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // From a directory that has nothing to do with the tree: the program
+        // finds its module and the default session by itself.
+        TempDir elsewhere;
+        run_ = new ToolRun(RunTool("run", elsewhere.path()));
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        run_ = nullptr;
+    }
+    static const ToolRun& run() { return *run_; }
+    static ToolRun* run_;
+};
+ToolRun* DefaultSessionTest::run_ = nullptr;
+
+TEST_F(DefaultSessionTest, PlaysFromAnyDirectoryWithoutArguments) {
+    EXPECT_EQ(run().status, 0) << run().err;
+    EXPECT_EQ(run().err, "");
+    EXPECT_NE(run().out.find("Korva session \"default\" ("), std::string::npos);
+    EXPECT_NE(run().out.find("seed 1, frames of 33 ms, 73.0 s of game time"), std::string::npos);
+}
+
+TEST_F(DefaultSessionTest, TheTimelineShowsWhatThePlayerSawAndWhatHappened) {
+    // One snippet per kind of line: texts, the passives, each ability with
+    // its key, cost and effects, jumps, the meter.
+    for (const char* line : {
+             "   5.016  text      \"Welcome to KORVAFUL MODE MOD by Dornel.\" for 4.0 s\n",
+             "  10.032  fire      the character is set on fire\n",
+             "  13.035  fire      the fire is out\n",
+             "  13.035  player    the player is made invincible\n",
+             "  13.035  anims     226 animations run at double rate\n",
+             "  14.025  scenario  NUMPAD9 down (held 100 ms)\n",
+             "  14.025  NUMPAD9   ground slam, plain: 25 korva (100 -> 75)\n",
+             "  14.817  NUMPAD9   ground slam: 2 blasts: the main one (kind 6) and 1 small (kind "
+             "3)\n",
+             "  14.850  korva     [################....] 80 of 100\n",
+             "  16.500  NUMPAD9   ground slam, aimed: 50 korva (81 -> 31)\n",
+             "  17.160  NUMPAD9   ground slam: 10 blasts: the main one (kind 13) and 9 small "
+             "(kind 3)\n",
+             "  19.635  NUMPAD5   explosion ring: hands up\n",
+             "  20.856  NUMPAD5   explosion ring: 5 blasts a frame\n",
+             "  21.318  NUMPAD5   explosion ring over after 1.68 s: 76 blasts in 26 passes, 52 "
+             "korva (100 -> 48)\n",
+             "  25.740  NUMPAD8   shock trail: 5 korva (62 -> 57); first blast at the character's "
+             "feet\n",
+             "  28.710  NUMPAD7   stun-punch blast, aimed: 30 korva (100 -> 70)\n",
+             "  33.528  NUMPAD2   wanted-level reduction: 100 korva (100 -> 0)\n",
+             "  33.792  NUMPAD2   wanted-level reduction: wanted level 3 -> 2\n",
+             "  36.003  text      \"You do not have enough korva!\" for 1.0 s\n",
+             "  36.003  NUMPAD2   wanted-level reduction: not enough korva (6 of 100)\n",
+             "  37.653  NUMPAD6   bodyguard squad: a member joins (weapon 12); squad of 1\n",
+             "  41.514  NUMPAD3   hidden rocket shove: 20 korva (100 -> 80)\n",
+             "  42.504  NUMPAD3   hidden rocket shove: the shooter fires a rocket, heading 0 "
+             "degrees\n",
+             "  47.883  jump      running jump lands after 2.87 s: boosted, up at 13.9 m/s, peak "
+             "10.2 m (0.8 m unboosted)\n",
+             "  54.054  NUMPAD6   bodyguard squad: 3 members dismissed; squad of 0\n",
+             "  55.506  car       the car is made proof against damage and burst tyres\n",
+             "  58.014  car       the car is handed back to the game\n",
+             "  63.294  fire      the character is set on fire\n",
+             "  68.013  text      \"You do not need use that at this moment!\" for 1.0 s\n",
+             "  70.191  player    the player is made invincible\n",
+         }) {
+        EXPECT_NE(run().out.find(line), std::string::npos) << "missing: " << line;
+    }
+}
+
+TEST_F(DefaultSessionTest, TheTimelineRunsInGameTimeAndTheMeterAtAReadableRate) {
+    std::istringstream in(run().out);
+    std::string line;
+    double last_t = -1.0;
+    double last_meter = -100.0;
+    int lines = 0;
+    while (std::getline(in, line) && line != "Summary") {
+        double t = 0;
+        char tag[16] = {};
+        if (std::sscanf(line.c_str(), "%lf %15s", &t, tag) != 2) {
+            continue;
+        }
+        ++lines;
+        EXPECT_GE(t, last_t) << line;
+        last_t = t;
+        if (std::string(tag) == "korva") {
+            EXPECT_GE(t - last_meter, 5.0 - 1e-9) << line;
+            last_meter = t;
+        }
+    }
+    EXPECT_GT(lines, 80);
+    EXPECT_LT(lines, 200); // a readable page, not a frame-by-frame dump
+}
+
+TEST_F(DefaultSessionTest, TheSummarySaysWhatWasUsedSpentAndRegained) {
+    for (const char* row : {
+             "\nSummary\n",
+             "  abilities used  12 uses: explosion ring 1, ground slam 2 (1 aimed), shock trail 1, "
+             "stun-punch blast 2 (1 aimed), bodyguard squad 4 (1 dismissal), hidden rocket shove "
+             "1, wanted-level reduction 1; 2 refusals (not enough korva 1, not wanted 1)\n",
+             "  blasts          98: explosion ring 76, ground slam 12, shock trail 5, stun-punch "
+             "blast 2, bodyguard squad 3\n",
+             "  squad           3 summoned, 3 dismissed; 0 at the end, 3 at most\n",
+             "  wanted level    0 at the end, 3 at most\n",
+             "  jumps           2, 2 boosted\n",
+             "  time simulated  73.0 s of game time in 2213 frames of 33 ms (seed 1)\n",
+             "  wall time       ",
+         }) {
+        EXPECT_NE(run().out.find(row), std::string::npos) << "missing: " << row;
+    }
+    EXPECT_NE(run().out.find("  korva           spent "), std::string::npos);
+}
+
+//-----------------------------------------------------------------------------
+// Every example scenario
+//-----------------------------------------------------------------------------
+
+TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEverySpendIsAccountedFor) {
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(kScenarios)) {
+        if (e.path().extension() != ".json") {
+            continue;
+        }
+        ++files;
+        SCOPED_TRACE(e.path().filename().string());
+        sim::ScenarioRead read = sim::ReadScenarioFile(e.path().string());
+        ASSERT_TRUE(read.scenario) << read.error.Text();
+        sim::RunOptions options;
+        options.module_path = KORVA_MODULE_PATH;
+        sim::RunResult run = sim::RunSession(*read.scenario, options);
+        EXPECT_TRUE(run.ok) << run.fault;
+        EXPECT_EQ(run.log.totals().end_ms, (read.scenario->duration_ms + 32) / 33 * 33);
+        std::uint64_t spent = 0;
+        for (const sim::AbilityUse& u : run.log.uses()) {
+            spent += u.spent;
+        }
+        EXPECT_EQ(spent, run.log.totals().korva_spent);
+    }
+    EXPECT_GE(files, 13);
+}
+
+// What each example is there to show.
+struct Example {
+    const char* file;
+    std::function<void(const sim::RunResult&)> check;
+};
+
+std::vector<const sim::AbilityUse*> UsesOf(const sim::RunResult& r, sim::Ability a) {
+    std::vector<const sim::AbilityUse*> out;
+    for (const sim::AbilityUse& u : r.log.uses()) {
+        if (u.ability == a) {
+            out.push_back(&u);
+        }
+    }
+    return out;
+}
+
+const Example kExamples[] = {
+    {"explosion-ring.json",
+     [](const sim::RunResult& r) {
+         auto uses = UsesOf(r, sim::Ability::ExplosionRing);
+         ASSERT_EQ(uses.size(), 3u);
+         EXPECT_EQ(uses[0]->last_blasts_per_frame, 5u);
+         EXPECT_TRUE(uses[1]->ran_out);
+         EXPECT_EQ(uses[1]->korva_after, 0u);
+         EXPECT_EQ(uses[2]->outcome, "not enough korva");
+     }},
+    {"ground-slam.json",
+     [](const sim::RunResult& r) {
+         auto uses = UsesOf(r, sim::Ability::GroundSlam);
+         ASSERT_EQ(uses.size(), 3u);
+         EXPECT_EQ(uses[0]->variant, "plain");
+         EXPECT_EQ(uses[0]->blasts, 2u);
+         EXPECT_EQ(uses[1]->variant, "aimed");
+         EXPECT_EQ(uses[1]->blasts, 10u);
+         EXPECT_EQ(uses[2]->variant, "aimed");
+         EXPECT_EQ(uses[2]->outcome, "not enough korva");
+     }},
+    {"shock-trail.json",
+     [](const sim::RunResult& r) {
+         auto uses = UsesOf(r, sim::Ability::ShockTrail);
+         ASSERT_EQ(uses.size(), 3u);
+         EXPECT_GE(uses[0]->blasts, 4u); // to the length limit: at least three after the first
+         EXPECT_FALSE(uses[0]->ran_out);
+         EXPECT_EQ(uses[1]->blasts, 1u);
+         EXPECT_TRUE(uses[2]->ran_out);
+     }},
+    {"stun-punch-blast.json",
+     [](const sim::RunResult& r) {
+         auto uses = UsesOf(r, sim::Ability::StunPunchBlast);
+         ASSERT_EQ(uses.size(), 3u);
+         EXPECT_EQ(uses[0]->spent, 15u);
+         EXPECT_EQ(uses[1]->spent, 30u);
+         EXPECT_EQ(uses[2]->outcome, "not enough korva");
+     }},
+    {"bodyguard-squad.json",
+     [](const sim::RunResult& r) {
+         EXPECT_EQ(r.log.totals().squad_summoned, 8u);
+         EXPECT_EQ(r.log.totals().squad_dismissed, 7u);
+         int full = 0;
+         for (auto* u : UsesOf(r, sim::Ability::BodyguardSquad)) {
+             full += u->outcome == "squad full";
+         }
+         EXPECT_EQ(full, 1);
+     }},
+    {"hidden-rocket-shove.json",
+     [](const sim::RunResult& r) {
+         auto uses = UsesOf(r, sim::Ability::HiddenRocketShove);
+         ASSERT_EQ(uses.size(), 2u);
+         EXPECT_TRUE(uses[0]->fired);
+         EXPECT_FALSE(uses[1]->fired);
+         EXPECT_EQ(r.world.shots.size(), 1u);
+         EXPECT_EQ(r.world.HeldChars(), 0u); // no shooter left behind
+     }},
+    {"wanted-level-reduction.json",
+     [](const sim::RunResult& r) {
+         auto uses = UsesOf(r, sim::Ability::WantedLevelReduction);
+         ASSERT_EQ(uses.size(), 4u);
+         EXPECT_EQ(uses[0]->wanted_after, 5);
+         EXPECT_EQ(uses[1]->wanted_after, 4);
+         EXPECT_EQ(uses[2]->outcome, "not enough korva");
+         EXPECT_EQ(uses[3]->outcome, "not wanted");
+     }},
+    {"passive-fire-and-invincibility.json",
+     [](const sim::RunResult& r) {
+         EXPECT_EQ(r.log.totals().fires, 3u);
+         EXPECT_EQ(r.log.totals().invincible_sets, 4u);
+     }},
+    {"passive-anim-speed.json",
+     [](const sim::RunResult& r) {
+         EXPECT_EQ(r.log.totals().boosted_anims, 226u);
+         ASSERT_EQ(UsesOf(r, sim::Ability::GroundSlam).size(), 1u); // not polled in the water
+     }},
+    {"passive-super-jump.json",
+     [](const sim::RunResult& r) {
+         EXPECT_EQ(r.log.totals().jumps, 4u);
+         EXPECT_EQ(r.log.totals().jumps_boosted, 4u);
+         EXPECT_TRUE(r.world.player_char().jumps.back().landed_in_water);
+     }},
+    {"passive-car-protection.json",
+     [](const sim::RunResult& r) {
+         EXPECT_EQ(r.log.totals().cars_protected, 3u);
+         EXPECT_EQ(r.world.HeldCars(), 0u); // the car the player died in is let go too
+     }},
+    {"passive-korva-regeneration.json",
+     [](const sim::RunResult& r) {
+         EXPECT_GT(r.log.totals().korva_regained, 40u);
+         EXPECT_EQ(r.log.totals().korva_spent, 0u);
+         EXPECT_EQ(r.log.totals().korva_end, 0u); // a negative maximum never grants
+     }},
+};
+
+class ExampleTest : public ::testing::TestWithParam<Example> {};
+
+TEST_P(ExampleTest, ShowsWhatItIsThereFor) {
+    sim::ScenarioRead read = sim::ReadScenarioFile((kScenarios / GetParam().file).string());
+    ASSERT_TRUE(read.scenario) << read.error.Text();
+    sim::RunOptions options;
+    options.module_path = KORVA_MODULE_PATH;
+    sim::RunResult run = sim::RunSession(*read.scenario, options);
+    ASSERT_TRUE(run.ok) << run.fault;
+    GetParam().check(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ExampleTest, ::testing::ValuesIn(kExamples),
+                         [](const auto& info) {
+                             std::string n = info.param.file;
+                             n = n.substr(0, n.find('.'));
+                             std::erase(n, '-');
+                             return n;
+                         });
+
+//-----------------------------------------------------------------------------
+// Bad input at the command line
+//-----------------------------------------------------------------------------
+
+struct BadInput {
+    const char* name;
+    const char* text;  // written to bad.json; nullptr: no such file
+    const char* where; // expected after "bad.json"
+    const char* says;
+};
+
+const BadInput kBadInputs[] = {
+    {"Malformed", "{\n  \"seed\": 1,\n  \"events\": [\n", ":4:1:", "malformed JSON"},
+    {"UnknownField", "{\n  \"seeds\": 1\n}\n", ":2:3:", "unknown member \"seeds\""},
+    {"WrongType", "{\n  \"duration_ms\": \"long\"\n}\n", ":2:3:", "must be a whole number"},
+    {"NegativeTime", "{\"events\": [\n  {\"at_ms\": -1, \"do\": \"die\"}\n]}\n",
+     ":2:4:", "must be 0 or more"},
+    {"UnorderedTimes",
+     "{\"events\": [\n  {\"at_ms\": 9, \"do\": \"die\"},\n  {\"at_ms\": 2, \"do\": "
+     "\"respawn\"}\n]}\n",
+     ":3:4:", "time order"},
+    {"UnknownKey", "{\"events\": [\n  {\"at_ms\": 1, \"do\": \"tap\", \"key\": \"KP5\"}\n]}\n",
+     ":2:29:", "unknown key name \"KP5\""},
+    {"ReleaseOfAKeyNeverPressed",
+     "{\"events\": [\n  {\"at_ms\": 1, \"do\": \"release\", \"key\": \"NUMPAD2\"}\n]}\n",
+     ":2:3:", "not held"},
+    {"OverlappingHolds",
+     "{\"events\": [\n  {\"at_ms\": 1, \"do\": \"hold\", \"key\": \"NUMPAD8\", \"for_ms\": 900},\n "
+     " "
+     "{\"at_ms\": 500, \"do\": \"tap\", \"key\": \"NUMPAD8\"}\n]}\n",
+     ":3:3:", "cannot overlap"},
+    {"MissingFile", nullptr, ": ", "cannot open"},
+};
+
+class BadInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, ExitsTwoNamingTheLineAndWritesNoReportOrTrace) {
+    TempDir dir;
+    if (GetParam().text) {
+        std::ofstream(dir.path() / "bad.json") << GetParam().text;
+    }
+    ToolRun r = RunTool("run bad.json --trace out.jsonl --report out.html", dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    std::string prefix = std::string("korva-sim: bad.json") + GetParam().where;
+    EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+    std::vector<std::string> left = dir.Names();
+    std::erase(left, "bad.json");
+    EXPECT_EQ(left, std::vector<std::string>{}) << "half-written output left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(kBadInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KorvaSimCommandTest, AWrongOptionIsBadInputToo) {
+    TempDir dir;
+    for (const char* args : {"run --frame-ms 0", "run --seed x", "fly", "", "run a.json b.json"}) {
+        ToolRun r = RunTool(args, dir.path());
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.err;
+        EXPECT_NE(r.err, "") << args;
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
+
+TEST(KorvaSimCommandTest, OptionsOverrideTheScenariosSeedFrameAndDuration) {
+    TempDir dir;
+    ToolRun r = RunTool("run " + (kScenarios / "ground-slam.json").string() +
+                            " --seed 5 --frame-ms 20 --duration 15000",
+                        dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("seed 5, frames of 20 ms, 15.0 s of game time"), std::string::npos);
+    EXPECT_NE(r.out.find("15.0 s of game time in 750 frames of 20 ms (seed 5)"), std::string::npos);
+}
+
+TEST(KorvaSimCommandTest, TheTraceAndReportAreWholeAndTheSameSessionWritesTheSameTrace) {
+    TempDir dir;
+    std::string scenario = (kScenarios / "stun-punch-blast.json").string();
+    ToolRun a = RunTool("run " + scenario + " --trace a.jsonl --report r.html", dir.path());
+    ToolRun b = RunTool("run " + scenario + " --trace b.jsonl", dir.path());
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"a.jsonl", "b.jsonl", "r.html"}));
+    std::string trace = ReadFile(dir.path() / "a.jsonl");
+    EXPECT_EQ(trace, ReadFile(dir.path() / "b.jsonl"));
+    EXPECT_EQ(trace.rfind("{\"format\":\"korva-trace\",\"version\":1,\"scenario\":\"stun-punch "
+                          "blast\",\"seed\":1,\"frame_ms\":33}\n",
+                          0),
+              0u);
+    EXPECT_NE(trace.find("\"fn\":\"AddExplosion\""), std::string::npos);
+    EXPECT_NE(a.out.find("\nreport: r.html\n"), std::string::npos);
+
+    // Self-contained: nothing for a browser to fetch.
+    std::string html = ReadFile(dir.path() / "r.html");
+    EXPECT_NE(html.find("<svg id=\"map\""), std::string::npos);
+    EXPECT_NE(html.find("<svg id=\"korva\""), std::string::npos);
+    EXPECT_NE(html.find("<svg id=\"wanted\""), std::string::npos);
+    for (const char* fetch : {"src=", "<link", "@import", "url(http", "href=\"http"}) {
+        EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
+    }
+}
+
+//-----------------------------------------------------------------------------
+// Chaos
+//-----------------------------------------------------------------------------
+
+class ChaosSeedTest : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(ChaosSeedTest, ThePlugInGetsThroughWithoutAFault) {
+    sim::ChaosOptions o;
+    o.module_path = KORVA_MODULE_PATH;
+    o.seed = GetParam();
+    o.frames = 20000;
+    sim::ChaosResult r = sim::RunChaos(o);
+    EXPECT_TRUE(r.ok) << r.fault;
+    EXPECT_EQ(r.frames, 20000u);
+    EXPECT_GT(r.answers, 20000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ChaosSeedTest, ::testing::Values(1, 2, 3, 5, 8, 13, 21, 34));
+
+TEST(ChaosTest, TheSameSeedGivesTheSameTraceAndAnotherSeedAnother) {
+    TempDir dir;
+    auto trace = [&](std::uint64_t seed, const char* name) {
+        sim::ChaosOptions o;
+        o.module_path = KORVA_MODULE_PATH;
+        o.seed = seed;
+        o.frames = 3000;
+        o.trace_path = (dir.path() / name).string();
+        EXPECT_TRUE(sim::RunChaos(o).ok);
+        return ReadFile(dir.path() / name);
+    };
+    std::string a = trace(42, "a");
+    EXPECT_EQ(a, trace(42, "b"));
+    EXPECT_NE(a, trace(43, "c"));
+    EXPECT_NE(a.find("\"scenario\":\"chaos\",\"seed\":42"), std::string::npos);
+}
+
+TEST(ChaosTest, TheCommandRunsAndSaysSo) {
+    TempDir dir;
+    ToolRun r = RunTool("chaos --seed 7 --frames 2000 --trace c.jsonl", dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("chaos: seed 7, 2000 frames of 33 ms"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nno fault\n"), std::string::npos);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"c.jsonl"});
+}
+
+TEST(ChaosAnswersTest, DrawsEveryKindOfAnswerThePlugInMustSurvive) {
+    sim::ChaosAnswers a(1);
+    std::set<std::int32_t> players, maxes;
+    std::set<std::uint32_t> handles, armours, timers;
+    std::set<std::uint16_t> keys;
+    std::set<bool> bools;
+    bool nan = false;
+    for (int i = 0; i < 20000; ++i) {
+        players.insert(a.PlayerIndex());
+        handles.insert(a.Handle("GetPlayerChar"));
+        armours.insert(a.Armour());
+        maxes.insert(a.MaxArmour());
+        keys.insert(a.KeyState(101));
+        timers.insert(a.Timer(1234));
+        bools.insert(a.Bool("IsPlayerPlaying", true));
+        nan = nan || std::isnan(a.Float("GetCharSpeed", 0.0f, 20.0f));
+    }
+    EXPECT_TRUE(players.count(0) && players.count(-1) && *players.begin() < -1);
+    EXPECT_TRUE(handles.count(0) && handles.count(0x80000000u) && *handles.rbegin() > 0x80000000u);
+    for (std::uint32_t cost : {2u, 5u, 15u, 20u, 25u, 30u, 50u, 100u}) {
+        EXPECT_TRUE(armours.count(cost - 1) && armours.count(cost) && armours.count(cost + 1))
+            << cost;
+        EXPECT_TRUE(maxes.count(static_cast<std::int32_t>(cost))) << cost;
+    }
+    for (std::uint32_t far : {0u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        EXPECT_TRUE(armours.count(far)) << far;
+    }
+    EXPECT_TRUE(maxes.count(-1) && maxes.count(std::numeric_limits<std::int32_t>::min()));
+    for (std::uint16_t k : {0xFF80, 0xFF81, 0x0000, 0x0001, 0x8000}) {
+        EXPECT_TRUE(keys.count(k)) << k;
+    }
+    for (std::uint32_t t : {1000u, 1001u, 2000u, 4000u, 1234u, 0xFFFFFFFFu}) {
+        EXPECT_TRUE(timers.count(t)) << t;
+    }
+    EXPECT_EQ(bools.size(), 2u);
+    EXPECT_TRUE(nan);
+}
+
+} // namespace
+} // namespace korva_test

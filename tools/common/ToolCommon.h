@@ -1,0 +1,54 @@
+// ToolCommon.h - what the command-line players share: korva-sim here and
+// the Windows console player korva-play.
+//
+// Both take the same command lines and must print the same things, so that
+// one scenario or one chaos seed played by either build reads alike and
+// their traces can be compared byte for byte. What differs between them -
+// where the program finds itself, its module and its default session - each
+// program keeps for itself and hands in here.
+
+#pragma once
+
+#include "session/ChaosRun.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+constexpr int kExitFault = 1;
+constexpr int kExitBadInput = 2;
+
+// A scenario play as the command line asked for it. The values of seed,
+// frame_ms and duration_ms count only when given; otherwise the
+// scenario's own hold.
+struct PlayArgs {
+    std::string scenario; // empty: the default session
+    std::string trace;
+    std::string report;
+    std::string module; // empty: the program's default module
+    std::uint64_t seed = 0;
+    std::uint32_t frame_ms = 0;
+    std::uint64_t duration_ms = 0;
+    bool seed_given = false;
+    bool frame_given = false;
+    bool duration_given = false;
+};
+
+// The first of the candidates that is a file, made canonical; the first
+// candidate when none is, so that the error names the usual place.
+std::string FirstScenarioFound(const std::vector<std::filesystem::path>& candidates);
+
+// Plays the scenario at scenario_path with the module (args.module, or
+// default_module when none was given), prints the timeline and summary to
+// stdout, writes the trace and report asked for, and says what went wrong
+// on stderr after "program: ". Returns the exit status.
+int PlayScenario(const char* program, const std::string& scenario_path, const PlayArgs& args,
+                 const std::string& default_module);
+
+// Runs chaos and prints its one-line account. Returns the exit status.
+int PlayChaos(const ChaosOptions& options);
+
+} // namespace sim
