@@ -1,3 +1,12 @@
+// TraceWriter.cpp - the work behind TraceWriter's inline methods.
+//
+// Index
+//   AppendInt, AppendJsonString   numbers and texts, as the trace writes them
+//   OpenFile, AppendF32, Header
+//   WriteBegin .. WriteEnd        one line, member by member
+//   Commit, Flush, Close          where a finished line goes
+//   Lines                         the memory's text, line by line
+
 #include "engine/TraceWriter.h"
 
 #include <cerrno>

@@ -6,6 +6,14 @@
 // tests), to a file, or nowhere. Every native calls these methods several
 // times, so each is an inline test of one flag in front of the out-of-line
 // work: with tracing off, a native pays a load and a branch per method.
+//
+// Index
+//   KeepInMemory, OpenFile, on   where lines go
+//   Header                       the first line
+//   Begin, Arg*, Ret*, Out*, End one line, member by member (inline tests)
+//   text, Lines, calls           what was written
+//   Flush, Close
+//   AppendF32                    the trace's float form
 
 #pragma once
 
