@@ -17,10 +17,15 @@ target_link_options(korva PRIVATE -Wl,--defsym=main=KorvaMain)
 # one shared library, which the module's natives resolve against.
 find_package(nlohmann_json 3 REQUIRED)
 include(cmake/Rooms.cmake)
-korva_rooms(PLATFORM posix FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+# The library's calls to its own functions (the frame loop's into the
+# switch, Wait's into Yield) are direct calls, not calls through the
+# procedure linkage table: nothing replaces the host's functions from
+# outside. Its data stays shared with the programs as before.
+korva_rooms(PLATFORM posix FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -fno-semantic-interposition)
 add_library(alice SHARED)
 target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
                       korva_room_session ${CMAKE_DL_LIBS})
+target_link_options(alice PRIVATE -Wl,-Bsymbolic-functions)
 
 # The programs' own plumbing, on top of the sessions.
 find_package(CLI11 QUIET)

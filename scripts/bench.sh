@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh core >&2
+scripts/install-deps.sh core bench >&2
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 bin=build/bench

@@ -17,7 +17,7 @@ if [ "${1:-}" = "--profile" ]; then
     shift
 fi
 frames="${1:-20000}"
-scripts/install-deps.sh core perf >&2
+scripts/install-deps.sh core perf bench >&2
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 

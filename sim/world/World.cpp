@@ -516,19 +516,6 @@ void World::Land(Character& c, float surface_z, bool in_water, std::uint64_t now
     }
 }
 
-void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
-    for (Character& c : chars) {
-        // Most characters have nothing of their own going on in most frames
-        // (the player standing on foot among them): this test is all they
-        // cost. It holds whenever any part of StepChar would change them.
-        bool busy = c.on_fire || c.in_air || c.shoot_task || !c.anims.empty() ||
-                    (c.jump && !c.jump->left_ground);
-        if (c.exists && busy) {
-            StepChar(c, now_ms, frame_ms);
-        }
-    }
-}
-
 void World::StepChar(Character& c, std::uint64_t now_ms, std::uint32_t frame_ms) {
     double dt_s = frame_ms / 1000.0;
     if (c.on_fire && now_ms >= c.fire_out_at_ms) {
