@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (preset bench, release) and prints the figures of
-# BENCHMARKS.md against their targets.
+# BENCHMARKS.md, each beside its anchor (the best existing code for the same
+# job, timed in the same binary and run), the ratio and its target.
 #
 #   scripts/bench.sh           every figure; takes a few minutes
 #   scripts/bench.sh --check   builds, proves the frame benchmark times the
@@ -30,8 +31,11 @@ fi
 
 out="$bin/results"
 mkdir -p "$out"
-reps=(--benchmark_repetitions=7 --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true)
-echo "== benchmarks (7 repetitions each; medians below) =="
+# Interleaved repetitions: a figure and its anchor see the same spells of
+# the machine's load.
+reps=(--benchmark_repetitions=7 --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true
+      --benchmark_enable_random_interleaving=true)
+echo "== benchmarks (7 repetitions each, interleaved; medians below) =="
 "$bin/korva_bench_frame" "${reps[@]}" --benchmark_out="$out/frame.json" --benchmark_out_format=json
 "$bin/korva_bench_host" "${reps[@]}" --benchmark_out="$out/host.json" --benchmark_out_format=json
 echo

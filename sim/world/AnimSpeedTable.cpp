@@ -49,21 +49,25 @@ void AnimSpeedTable::SetSlow(const char* group, const char* name, float speed) {
     std::size_t i = HashPointers(group, name) & mask;
     while (slots_[i].group != nullptr) {
         if (slots_[i].group == group && slots_[i].name == name) {
-            Entry& e = entries_[slots_[i].index];
-            e.speed = speed;
-            ++e.sets;
+            slots_[last_].next = static_cast<std::uint32_t>(i);
+            SetAt(i, speed);
             return;
         }
         i = (i + 1) & mask;
     }
     std::uint32_t index = Intern(group, name);
-    slots_[i] = Slot{group, name, index};
+    slots_[i] = Slot{group, name, index, 0};
     if (++used_ * 2 > slots_.size()) {
+        // The slots move: the new one is found again, and the guesses made
+        // before are simply wrong until they are made again.
         Grow();
+        i = HashPointers(group, name) & mask_;
+        while (slots_[i].group != group || slots_[i].name != name) {
+            i = (i + 1) & mask_;
+        }
     }
-    Entry& e = entries_[index];
-    e.speed = speed;
-    ++e.sets;
+    slots_[last_].next = static_cast<std::uint32_t>(i);
+    SetAt(i, speed);
 }
 
 const AnimSpeedTable::Entry* AnimSpeedTable::Find(std::string_view group,
