@@ -15,9 +15,10 @@
 //                           trace writer's own flush size (the limit of
 //                           writing them at all)
 //
-//   korva_bench_host --count=wait|frame [--frames=N] [--whole-run]
+//   korva_bench_host --count=wait|frame|traced [--frames=N] [--whole-run]
 //       N frames of the Wait-only script or of the steady plug-in (tracing
-//       off) with callgrind's collection on around them, nothing else;
+//       off, or traced to a file) with callgrind's collection on around
+//       them, nothing else;
 //       with --whole-run collection is left alone (for a profile by
 //       function, which callgrind attributes well only to a whole run)
 //
@@ -288,17 +289,21 @@ BENCHMARK(BM_TraceBytes_Fwrite);
 
 // Runs frames with callgrind collecting only around them.
 int CountFrames(const std::string& which, std::uint64_t frames, bool whole_run) {
-    sim::Host host;
+    sim::HostOptions options;
+    if (which == "traced") {
+        options.trace_path = TracePath().string();
+    }
+    sim::Host host(options);
     if (which == "wait") {
         host.UseEntry(&WaitForever);
         host.RunFrames(1);
-    } else if (which == "frame") {
+    } else if (which == "frame" || which == "traced") {
         if (!host.LoadModule(KORVA_PLUGIN_MODULE) || !host.RunUntil(kSteadyFromMs)) {
             std::fprintf(stderr, "%s\n", host.fault().c_str());
             return 1;
         }
     } else {
-        std::fprintf(stderr, "--count= takes wait or frame, not %s\n", which.c_str());
+        std::fprintf(stderr, "--count= takes wait, frame or traced, not %s\n", which.c_str());
         return 2;
     }
 #if defined(KORVA_HAVE_CALLGRIND)
@@ -318,6 +323,10 @@ int CountFrames(const std::string& which, std::uint64_t frames, bool whole_run) 
         return 1;
     }
     std::printf("frames %llu\n", static_cast<unsigned long long>(frames));
+    if (which == "traced") {
+        std::error_code ec;
+        std::filesystem::remove(TracePath(), ec);
+    }
     return 0;
 }
 

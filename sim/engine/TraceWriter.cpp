@@ -1,14 +1,15 @@
 // TraceWriter.cpp - the work behind TraceWriter's inline methods.
 //
 // Index
-//   AppendInt, AppendJsonString   numbers and texts, as the trace writes them
+//   Put, PutInt, PutJsonString    numbers and texts, written through a pointer
 //   OpenFile, AppendF32, Header
 //   WriteBegin .. WriteEnd        one line, member by member
-//   Commit, Flush, Close          where a finished line goes
+//   Room (Grow), Commit, Flush, Close   the buffer and where a line goes
 //   Lines                         the memory's text, line by line
 
 #include "engine/TraceWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -18,7 +19,12 @@ namespace sim {
 
 namespace {
 
+// Finished lines are handed to the file once they fill this much.
 constexpr std::size_t kFileBufferBytes = 1 << 20;
+// A buffer's first size without a file; it grows to the longest line.
+constexpr std::size_t kLineBufferBytes = 4096;
+// The longest text of a 64-bit integer, its sign included.
+constexpr std::size_t kIntChars = 20;
 
 template <typename T> void AppendInt(std::string& out, T v) {
     char buf[24];
@@ -26,39 +32,74 @@ template <typename T> void AppendInt(std::string& out, T v) {
     out.append(buf, r.ptr);
 }
 
+// A constant text, its length known to the compiler.
+template <std::size_t N> char* Put(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// Needs room for kIntChars.
+template <typename T> char* PutInt(char* p, T v) {
+    return std::to_chars(p, p + kIntChars, v).ptr;
+}
+
 bool NeedsEscape(unsigned char c) {
     return c == '"' || c == '\\' || c < 0x20;
 }
 
-void AppendJsonString(std::string& out, const char* s) {
-    out.push_back('"');
-    if (s == nullptr) {
-        s = "";
-    }
-    // Texts are names and messages: runs of plain characters, appended a
-    // run at a time rather than a character at a time.
-    const char* run = s;
-    for (const char* p = s;; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c != '\0' && !NeedsEscape(c)) {
-            continue;
+// Whether any of the eight bytes of w needs escaping: below 0x20, '"' or
+// '\\'. Each test is the exact "some byte is below n" of bit arithmetic;
+// bytes of 0x80 and above (UTF-8) never count.
+bool AnyNeedsEscape(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    auto any_below = [](std::uint64_t x, std::uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+    return (any_below(w, 0x20) | any_below(w ^ (kOnes * '"'), 1) |
+            any_below(w ^ (kOnes * '\\'), 1)) != 0;
+}
+
+// The longest JSON text of a string of n characters: each one escaped as
+// \u00XX, and the quotes.
+std::size_t JsonStringRoom(std::size_t n) {
+    return 6 * n + 2;
+}
+
+// Needs room for JsonStringRoom(n); s holds n characters.
+char* PutJsonString(char* p, const char* s, std::size_t n) {
+    *p++ = '"';
+    // Texts are names and messages: runs of plain characters, found eight
+    // at a time and copied a run at a time.
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = from;
+        for (std::uint64_t w; at + 8 <= n; at += 8) {
+            std::memcpy(&w, s + at, 8);
+            if (AnyNeedsEscape(w)) {
+                break;
+            }
         }
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (c == '\0') {
+        while (at < n && !NeedsEscape(static_cast<unsigned char>(s[at]))) {
+            ++at;
+        }
+        std::memcpy(p, s + from, at - from);
+        p += at - from;
+        if (at == n) {
             break;
         }
+        auto c = static_cast<unsigned char>(s[at]);
         if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
+            *p++ = '\\';
+            *p++ = static_cast<char>(c);
         } else {
             static const char kHex[] = "0123456789abcdef";
-            out.append("\\u00");
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
+            p = Put(p, "\\u00");
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 15];
         }
-        run = p + 1;
+        from = at + 1;
     }
-    out.push_back('"');
+    *p++ = '"';
+    return p;
 }
 
 } // namespace
@@ -76,9 +117,25 @@ bool TraceWriter::OpenFile(const std::string& path, std::string* error) {
         }
         return false;
     }
-    file_buffer_.reserve(kFileBufferBytes + 4096);
+    if (capacity_ < kFileBufferBytes + kLineBufferBytes) {
+        Grow(kFileBufferBytes + kLineBufferBytes - size_);
+    }
     on_ = true;
     return true;
+}
+
+TraceWriter::TraceWriter() {
+    seq_number_.Set(0);
+}
+
+void TraceWriter::Grow(std::size_t n) {
+    std::size_t want = std::max({size_ + n, 2 * capacity_, kLineBufferBytes});
+    auto bigger = std::make_unique<char[]>(want);
+    if (size_ != 0) {
+        std::memcpy(bigger.get(), buffer_.get(), size_);
+    }
+    buffer_ = std::move(bigger);
+    capacity_ = want;
 }
 
 void TraceWriter::AppendF32(std::string& out, float v) {
@@ -115,121 +172,168 @@ void TraceWriter::Header(std::string_view members) {
     if (!on_) {
         return;
     }
-    line_.assign("{\"format\":\"korva-trace\",\"version\":1");
+    size_ = line_start_; // a line left open is dropped
+    char* p = Room(members.size() + 64);
+    p = Put(p, "{\"format\":\"korva-trace\",\"version\":1");
     if (!members.empty()) {
-        line_.push_back(',');
-        line_.append(members);
+        *p++ = ',';
+        std::memcpy(p, members.data(), members.size());
+        p += members.size();
     }
-    line_.append("}\n");
+    p = Put(p, "}\n");
+    Done(p);
     Commit();
 }
 
-void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn) {
-    line_.assign("{\"seq\":");
-    AppendInt(line_, seq_);
-    line_.append(",\"t\":");
-    AppendInt(line_, t_ms);
-    line_.append(",\"fn\":\"");
-    line_.append(fn);
-    line_.append("\",\"args\":[");
+void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_chars) {
+    size_ = line_start_; // a line left open is dropped
+    if (t_ms != t_number_.value || t_number_.chars == 0) {
+        t_number_.Set(t_ms);
+    }
+    // The numbers are copied whole (a fixed size is a few moves, not a
+    // call) and the pointer moved on by their length.
+    char* p = Room(fn_chars + 2 * Number::kBytes + 32);
+    p = Put(p, "{\"seq\":");
+    std::memcpy(p, seq_number_.text, Number::kBytes);
+    p += seq_number_.chars;
+    p = Put(p, ",\"t\":");
+    std::memcpy(p, t_number_.text, Number::kBytes);
+    p += t_number_.chars;
+    p = Put(p, ",\"fn\":\"");
+    std::memcpy(p, fn, fn_chars);
+    p += fn_chars;
+    p = Put(p, "\",\"args\":[");
+    Done(p);
     part_ = Part::Args;
     first_ = true;
 }
 
-void TraceWriter::Sep() {
+char* TraceWriter::Sep(char* p) {
     if (!first_) {
-        line_.push_back(',');
+        *p++ = ',';
     }
     first_ = false;
+    return p;
 }
 
-void TraceWriter::CloseArgs() {
+char* TraceWriter::CloseArgs(char* p) {
     if (part_ == Part::Args) {
-        line_.push_back(']');
+        *p++ = ']';
         part_ = Part::None;
     }
+    return p;
 }
 
 void TraceWriter::WriteArgU32(std::uint32_t v) {
-    Sep();
-    AppendInt(line_, v);
+    Done(PutInt(Sep(Room(kIntChars + 1)), v));
 }
 
 void TraceWriter::WriteArgI32(std::int32_t v) {
-    Sep();
-    AppendInt(line_, v);
+    Done(PutInt(Sep(Room(kIntChars + 1)), v));
 }
 
 void TraceWriter::WriteArgF32(float v) {
-    Sep();
-    AppendF32(line_, v);
+    float_text_.clear();
+    AppendF32(float_text_, v);
+    char* p = Sep(Room(float_text_.size() + 1));
+    std::memcpy(p, float_text_.data(), float_text_.size());
+    Done(p + float_text_.size());
 }
 
 void TraceWriter::WriteArgStr(const char* s) {
-    Sep();
-    AppendJsonString(line_, s);
+    if (s == nullptr) {
+        s = "";
+    }
+    std::size_t n = std::strlen(s);
+    Done(PutJsonString(Sep(Room(JsonStringRoom(n) + 1)), s, n));
 }
 
 void TraceWriter::WriteRetBool(bool v) {
-    CloseArgs();
-    line_.append(v ? ",\"ret\":true" : ",\"ret\":false");
+    char* p = CloseArgs(Room(16));
+    Done(v ? Put(p, ",\"ret\":true") : Put(p, ",\"ret\":false"));
 }
 
 void TraceWriter::WriteRetI32(std::int32_t v) {
-    CloseArgs();
-    line_.append(",\"ret\":");
-    AppendInt(line_, v);
+    char* p = CloseArgs(Room(kIntChars + 8));
+    Done(PutInt(Put(p, ",\"ret\":"), v));
 }
 
 void TraceWriter::WriteRetU32(std::uint32_t v) {
-    CloseArgs();
-    line_.append(",\"ret\":");
-    AppendInt(line_, v);
+    char* p = CloseArgs(Room(kIntChars + 8));
+    Done(PutInt(Put(p, ",\"ret\":"), v));
 }
 
-void TraceWriter::OpenOut() {
-    CloseArgs();
+// Needs room for 10 bytes.
+char* TraceWriter::OpenOut(char* p) {
+    p = CloseArgs(p);
     if (part_ != Part::Out) {
-        line_.append(",\"out\":[");
+        p = Put(p, ",\"out\":[");
         part_ = Part::Out;
         first_ = true;
     }
-    Sep();
+    return Sep(p);
 }
 
 void TraceWriter::WriteOutU32(std::uint32_t v) {
-    OpenOut();
-    AppendInt(line_, v);
+    Done(PutInt(OpenOut(Room(kIntChars + 10)), v));
 }
 void TraceWriter::WriteOutI32(std::int32_t v) {
-    OpenOut();
-    AppendInt(line_, v);
+    Done(PutInt(OpenOut(Room(kIntChars + 10)), v));
 }
 void TraceWriter::WriteOutF32(float v) {
-    OpenOut();
-    AppendF32(line_, v);
+    float_text_.clear();
+    AppendF32(float_text_, v);
+    char* p = OpenOut(Room(float_text_.size() + 10));
+    std::memcpy(p, float_text_.data(), float_text_.size());
+    Done(p + float_text_.size());
 }
 
 void TraceWriter::WriteEnd() {
-    CloseArgs();
+    char* p = CloseArgs(Room(4));
     if (part_ == Part::Out) {
-        line_.push_back(']');
+        *p++ = ']';
     }
     part_ = Part::Done;
-    line_.append("}\n");
+    p = Put(p, "}\n");
+    Done(p);
     ++seq_;
+    seq_number_.Increment();
     Commit();
+}
+
+void TraceWriter::Number::Set(std::uint64_t v) {
+    value = v;
+    chars = static_cast<std::size_t>(std::to_chars(text, text + kBytes, v).ptr - text);
+}
+
+void TraceWriter::Number::Increment() {
+    ++value;
+    std::size_t i = chars;
+    while (i > 0 && text[i - 1] == '9') {
+        text[--i] = '0';
+    }
+    if (i > 0) {
+        ++text[i - 1];
+        return;
+    }
+    // 9 ... 9 became 10 ... 0.
+    std::memmove(text + 1, text, chars);
+    text[0] = '1';
+    ++chars;
 }
 
 void TraceWriter::Commit() {
     if (memory_) {
-        memory_text_.append(line_);
+        memory_text_.append(buffer_.get() + line_start_, size_ - line_start_);
     }
     if (file_ != nullptr) {
-        file_buffer_.append(line_);
-        if (file_buffer_.size() >= kFileBufferBytes) {
+        line_start_ = size_;
+        if (size_ >= kFileBufferBytes) {
             Flush();
         }
+    } else {
+        size_ = 0;
+        line_start_ = 0;
     }
 }
 
@@ -237,12 +341,14 @@ bool TraceWriter::Flush() {
     if (file_ == nullptr) {
         return !write_failed_;
     }
-    if (!file_buffer_.empty()) {
-        if (std::fwrite(file_buffer_.data(), 1, file_buffer_.size(), file_) !=
-            file_buffer_.size()) {
+    if (line_start_ != 0) {
+        if (std::fwrite(buffer_.get(), 1, line_start_, file_) != line_start_) {
             write_failed_ = true;
         }
-        file_buffer_.clear();
+        // A line still being built stays, at the front.
+        std::memmove(buffer_.get(), buffer_.get() + line_start_, size_ - line_start_);
+        size_ -= line_start_;
+        line_start_ = 0;
     }
     return !write_failed_;
 }

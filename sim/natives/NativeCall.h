@@ -39,7 +39,10 @@ class NativeCall {
     // compiler need not build it on the stack. In a plain call entry and
     // exit are one test each, and every test of the arguments and the
     // result folds away.
-    [[gnu::always_inline]] explicit NativeCall(const char* fn) : NativeCall(fn, Current(fn)) {}
+    // fn is the native's name, a literal, so its length is known here.
+    template <std::size_t N>
+    [[gnu::always_inline]] explicit NativeCall(const char (&fn)[N])
+        : NativeCall(fn, N - 1, Current(fn)) {}
     [[gnu::always_inline]] ~NativeCall() {
         // The mode is read again: a fault in the call ends a plain one too.
         if (!recorded_ && host.call_mode().plain()) {
@@ -235,10 +238,11 @@ class NativeCall {
     }
 
   private:
-    [[gnu::always_inline]] NativeCall(const char* fn, Host& h) : NativeCall(fn, h, h.call_mode()) {}
-    [[gnu::always_inline]] NativeCall(const char* fn, Host& h, CallMode mode)
+    [[gnu::always_inline]] NativeCall(const char* fn, std::size_t fn_chars, Host& h)
+        : NativeCall(fn, fn_chars, h, h.call_mode()) {}
+    [[gnu::always_inline]] NativeCall(const char* fn, std::size_t fn_chars, Host& h, CallMode mode)
         : host(h), world(h.world()), tr(h.trace()), ans(mode.plain() ? nullptr : h.answers()),
-          now_ms(h.clock().now_ms()), fn_(fn),
+          now_ms(h.clock().now_ms()), fn_(fn), fn_chars_(fn_chars),
           observer_(mode.plain() ? nullptr : h.call_observer()), recorded_(mode.recorded()) {
         if (!mode.plain()) {
             Open();
@@ -246,7 +250,7 @@ class NativeCall {
     }
     void Open() {
         if (recorded_) {
-            tr.Begin(now_ms, fn_);
+            tr.Begin(now_ms, fn_, fn_chars_);
             if (observer_ != nullptr) {
                 args_from_ = host.ObservedArgsTop();
             }
@@ -308,6 +312,7 @@ class NativeCall {
     }
 
     const char* fn_;
+    std::size_t fn_chars_;
     CallObserver* observer_;
     // The call is traced or observed (CallMode::recorded, as it opened).
     bool recorded_;
