@@ -1,9 +1,11 @@
 // TraceWriter.cpp - the work behind TraceWriter's inline methods.
 //
 // Index
-//   Put, PutInt, PutJsonString    numbers and texts, written through a pointer
+//   Put, PutInt, PutBytes, PutJsonString   numbers and texts, written
+//                                 through a pointer
 //   OpenFile, AppendF32, Header
-//   WriteBegin .. WriteEnd        one line, member by member
+//   WriteBegin .. WriteEnd        one line, member by member (FloatText:
+//                                 the last float's text, kept)
 //   Room (Grow), Commit, Flush, Close   the buffer and where a line goes
 //   Lines                         the memory's text, line by line
 
@@ -65,8 +67,54 @@ std::size_t JsonStringRoom(std::size_t n) {
 }
 
 // Needs room for JsonStringRoom(n); s holds n characters.
+// Copies n bytes of s to p. Names and texts are short: two moves of a
+// fixed size, the second overlapping the first, are quicker than a call.
+template <std::size_t K> void CopyTwo(char* p, const char* s, std::size_t n) {
+    std::memcpy(p, s, K);
+    std::memcpy(p + n - K, s + n - K, K);
+}
+
+char* PutBytes(char* p, const char* s, std::size_t n) {
+    if (n >= 16) {
+        if (n <= 32) {
+            CopyTwo<16>(p, s, n);
+        } else {
+            std::memcpy(p, s, n);
+        }
+    } else if (n >= 8) {
+        CopyTwo<8>(p, s, n);
+    } else if (n >= 4) {
+        CopyTwo<4>(p, s, n);
+    } else if (n >= 2) {
+        CopyTwo<2>(p, s, n);
+    } else if (n == 1) {
+        *p = *s;
+    }
+    return p + n;
+}
+
+// Whether any of the n (at least 8) bytes of s needs escaping, eight at a
+// time, the last eight overlapping.
+bool AnyNeedsEscape(const char* s, std::size_t n) {
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&w, s + i, 8);
+        if (AnyNeedsEscape(w)) {
+            return true;
+        }
+    }
+    std::memcpy(&w, s + n - 8, 8);
+    return AnyNeedsEscape(w);
+}
+
 char* PutJsonString(char* p, const char* s, std::size_t n) {
     *p++ = '"';
+    // Most texts need no escaping at all: one scan and one copy.
+    if (n >= 8 && !AnyNeedsEscape(s, n)) {
+        p = PutBytes(p, s, n);
+        *p++ = '"';
+        return p;
+    }
     // Texts are names and messages: runs of plain characters, found eight
     // at a time and copied a run at a time.
     std::size_t from = 0;
@@ -81,8 +129,7 @@ char* PutJsonString(char* p, const char* s, std::size_t n) {
         while (at < n && !NeedsEscape(static_cast<unsigned char>(s[at]))) {
             ++at;
         }
-        std::memcpy(p, s + from, at - from);
-        p += at - from;
+        p = PutBytes(p, s + from, at - from);
         if (at == n) {
             break;
         }
@@ -200,8 +247,7 @@ void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_
     std::memcpy(p, t_number_.text, Number::kBytes);
     p += t_number_.chars;
     p = Put(p, ",\"fn\":\"");
-    std::memcpy(p, fn, fn_chars);
-    p += fn_chars;
+    p = PutBytes(p, fn, fn_chars);
     p = Put(p, "\",\"args\":[");
     Done(p);
     part_ = Part::Args;
@@ -225,19 +271,36 @@ char* TraceWriter::CloseArgs(char* p) {
 }
 
 void TraceWriter::WriteArgU32(std::uint32_t v) {
-    Done(PutInt(Sep(Room(kIntChars + 1)), v));
+    // Most are handles, the same one call after call.
+    if (v != arg_u32_.value || arg_u32_.chars == 0) {
+        arg_u32_.Set(v);
+    }
+    char* p = Sep(Room(Number::kBytes + 1));
+    std::memcpy(p, arg_u32_.text, Number::kBytes);
+    Done(p + arg_u32_.chars);
 }
 
 void TraceWriter::WriteArgI32(std::int32_t v) {
     Done(PutInt(Sep(Room(kIntChars + 1)), v));
 }
 
+const std::string& TraceWriter::FloatText(float v) {
+    // Most floats are the same speed, call after call: the text of the
+    // last one (by its bits, so -0 and 0 stay apart) is kept.
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (bits != float_bits_ || float_text_.empty()) {
+        float_bits_ = bits;
+        float_text_.clear();
+        AppendF32(float_text_, v);
+    }
+    return float_text_;
+}
+
 void TraceWriter::WriteArgF32(float v) {
-    float_text_.clear();
-    AppendF32(float_text_, v);
-    char* p = Sep(Room(float_text_.size() + 1));
-    std::memcpy(p, float_text_.data(), float_text_.size());
-    Done(p + float_text_.size());
+    const std::string& text = FloatText(v);
+    char* p = Sep(Room(text.size() + 1));
+    Done(PutBytes(p, text.data(), text.size()));
 }
 
 void TraceWriter::WriteArgStr(const char* s) {
@@ -281,11 +344,9 @@ void TraceWriter::WriteOutI32(std::int32_t v) {
     Done(PutInt(OpenOut(Room(kIntChars + 10)), v));
 }
 void TraceWriter::WriteOutF32(float v) {
-    float_text_.clear();
-    AppendF32(float_text_, v);
-    char* p = OpenOut(Room(float_text_.size() + 10));
-    std::memcpy(p, float_text_.data(), float_text_.size());
-    Done(p + float_text_.size());
+    const std::string& text = FloatText(v);
+    char* p = OpenOut(Room(text.size() + 10));
+    Done(PutBytes(p, text.data(), text.size()));
 }
 
 void TraceWriter::WriteEnd() {

@@ -168,7 +168,8 @@ class TraceWriter {
     bool write_failed_ = false;
     std::uint64_t seq_ = 0;
     // A number kept as its decimal text as well: the line's seq, counted on
-    // in place, and the time of the last line, which most lines share.
+    // in place, the time of the last line, which most lines share, and the
+    // last U32 argument.
     struct Number {
         static constexpr std::size_t kBytes = 24; // 20 digits at most, and room
         void Set(std::uint64_t v);
@@ -179,6 +180,7 @@ class TraceWriter {
     };
     Number seq_number_;
     Number t_number_;
+    Number arg_u32_;         // the last U32 argument
     Part part_ = Part::Done; // Done: no line open
     bool first_ = true;
     // Finished lines waiting for the file, [0, line_start_), then the line
@@ -188,7 +190,10 @@ class TraceWriter {
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
     std::size_t line_start_ = 0;
-    std::string float_text_; // a float's text on its way into the line
+    // The text of the last float written (AppendF32), and its bits.
+    const std::string& FloatText(float v);
+    std::uint32_t float_bits_ = 0;
+    std::string float_text_;
     std::string memory_text_;
 };
 
