@@ -18,7 +18,7 @@ check_include_file_cxx(valgrind/callgrind.h KORVA_HAVE_CALLGRIND_H)
 # and the plug-in differ only in the code that makes the calls.
 add_library(korva_baseline MODULE ${CMAKE_SOURCE_DIR}/bench/BaselineModule.cpp)
 set_target_properties(korva_baseline PROPERTIES PREFIX "" OUTPUT_NAME korva_baseline)
-target_compile_options(korva_baseline PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+target_compile_options(korva_baseline PRIVATE ${KORVA_MODULE_FLAGS})
 target_include_directories(korva_baseline PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_options(korva_baseline PRIVATE -Wl,--defsym=main=BaselineMain)
 

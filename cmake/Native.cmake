@@ -5,9 +5,13 @@ include(cmake/Sanitizers.cmake)
 
 # The plug-in module. Natives stay undefined here and resolve, when the host
 # loads the module, to whichever host loaded it, as with the real host.
+# Unrolled loops: the frame loop's tables of animations are loops of calls,
+# and a taken branch per call is a tenth of such a loop's time
+# (BENCHMARKS.md). The straight-line baseline is built with the same flags.
+set(KORVA_MODULE_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -funroll-loops)
 add_library(korva MODULE ${KORVA_PLUGIN_SOURCES})
 set_target_properties(korva PROPERTIES PREFIX "" OUTPUT_NAME korva)
-target_compile_options(korva PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+target_compile_options(korva PRIVATE ${KORVA_MODULE_FLAGS})
 target_include_directories(korva PRIVATE ${CMAKE_SOURCE_DIR})
 # The module's one export is "main"; C++ reserves that name for programs, so
 # the entry is KorvaMain and the linker adds the name.
