@@ -49,25 +49,21 @@ void AnimSpeedTable::SetSlow(const char* group, const char* name, float speed) {
     std::size_t i = HashPointers(group, name) & mask;
     while (slots_[i].group != nullptr) {
         if (slots_[i].group == group && slots_[i].name == name) {
-            slots_[last_].next = static_cast<std::uint32_t>(i);
-            SetAt(i, speed);
+            Entry& e = entries_[slots_[i].index];
+            e.speed = speed;
+            ++e.sets;
             return;
         }
         i = (i + 1) & mask;
     }
     std::uint32_t index = Intern(group, name);
-    slots_[i] = Slot{group, name, index, 0};
+    slots_[i] = Slot{group, name, index};
     if (++used_ * 2 > slots_.size()) {
-        // The slots move: the new one is found again, and the guesses made
-        // before are simply wrong until they are made again.
         Grow();
-        i = HashPointers(group, name) & mask_;
-        while (slots_[i].group != group || slots_[i].name != name) {
-            i = (i + 1) & mask_;
-        }
     }
-    slots_[last_].next = static_cast<std::uint32_t>(i);
-    SetAt(i, speed);
+    Entry& e = entries_[index];
+    e.speed = speed;
+    ++e.sets;
 }
 
 const AnimSpeedTable::Entry* AnimSpeedTable::Find(std::string_view group,

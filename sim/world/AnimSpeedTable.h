@@ -1,10 +1,9 @@
 // AnimSpeedTable.h - the speed of every animation of one character.
 //
 // The frame loop sets over two hundred speeds in every frame, always with
-// the same constant texts, in the same order, so the table is keyed first by
-// the addresses of the group and name texts, and only on a miss by their
-// contents; the slot that followed the last one set, the last time, is tried
-// before the hash probe. Tests and reports look speeds up by content.
+// the same constant texts, so the table is keyed first by the addresses of
+// the group and name texts (one hash probe), and only on a miss by their
+// contents. Tests and reports look speeds up by content.
 
 #pragma once
 
@@ -34,22 +33,15 @@ class AnimSpeedTable {
     // slots, inline) and says true; false, with nothing changed, for a new
     // pair (or before the first call), which Set takes the long way.
     bool SetKnown(const char* group, const char* name, float speed) {
-        if (mask_ == 0 || group == nullptr) {
+        if (mask_ == 0) {
             return false;
-        }
-        // A pair of addresses is in one slot only, so a guess that matches
-        // is the slot the probe would find; an empty slot never matches,
-        // since group is not null.
-        Slot& guess = slots_[guess_];
-        if (guess.group == group && guess.name == name) [[likely]] {
-            SetAt(guess_, speed);
-            return true;
         }
         for (std::size_t i = HashPointers(group, name) & mask_; slots_[i].group != nullptr;
              i = (i + 1) & mask_) {
             if (slots_[i].group == group && slots_[i].name == name) {
-                slots_[last_].next = static_cast<std::uint32_t>(i);
-                SetAt(i, speed);
+                Entry& e = entries_[slots_[i].index];
+                e.speed = speed;
+                ++e.sets;
                 return true;
             }
         }
@@ -65,18 +57,7 @@ class AnimSpeedTable {
         const char* group = nullptr;
         const char* name = nullptr;
         std::uint32_t index = 0;
-        // The slot set right after this one, the last time; a guess only.
-        std::uint32_t next = 0;
     };
-    // Sets the entry of slot i and makes it the last one set.
-    void SetAt(std::size_t i, float speed) {
-        Slot& s = slots_[i];
-        Entry& e = entries_[s.index];
-        e.speed = speed;
-        ++e.sets;
-        last_ = static_cast<std::uint32_t>(i);
-        guess_ = s.next;
-    }
     // Multiplicative hashing: the upper half of the product mixes every bit
     // of both addresses, and costs one multiplication.
     static std::size_t HashPointers(const char* a, const char* b) {
@@ -95,10 +76,6 @@ class AnimSpeedTable {
     std::vector<Slot> slots_; // open addressing, power of two; allocated on first use
     std::size_t mask_ = 0;    // slots_.size() - 1, or 0 while there are no slots
     std::size_t used_ = 0;
-    // Slot indices, always below slots_.size() once there are slots (which
-    // only grow): the last slot set, and the one tried first next time.
-    std::uint32_t last_ = 0;
-    std::uint32_t guess_ = 0;
 };
 
 } // namespace sim

@@ -1,8 +1,7 @@
 // AnimSpeedTableTest.cpp - the speed table against a plain map by content,
-// whatever the order the pairs are set in: the same order every round (the
-// guess of the next slot always right), orders that change from round to
-// round (the guess wrong), growth of the slots between two rounds, and equal
-// texts at other addresses.
+// whatever the order the pairs are set in: the same order every round,
+// orders that change from round to round, growth of the slots during a
+// round, and equal texts at other addresses.
 
 #include "world/AnimSpeedTable.h"
 
