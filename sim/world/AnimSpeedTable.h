@@ -39,9 +39,9 @@ class AnimSpeedTable {
         for (std::size_t i = HashPointers(group, name) & mask_; slots_[i].group != nullptr;
              i = (i + 1) & mask_) {
             if (slots_[i].group == group && slots_[i].name == name) {
-                Entry& e = entries_[slots_[i].index];
-                e.speed = speed;
-                ++e.sets;
+                Hot& h = hot_[slots_[i].index];
+                h.speed = speed;
+                ++h.sets;
                 return true;
             }
         }
@@ -50,9 +50,21 @@ class AnimSpeedTable {
     // 1.0 (the normal rate) for an animation whose speed was never set.
     float Get(std::string_view group, std::string_view name) const;
     const Entry* Find(std::string_view group, std::string_view name) const;
-    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Entry>& entries() const;
 
   private:
+    // What a set changes, apart from the texts: sixteen bytes an entry, so
+    // the entries a frame sets stay in the first-level cache beside the
+    // slots. An Entry's own speed and sets are brought up to date from here
+    // as it is read.
+    struct Hot {
+        float speed = 1.0f;
+        std::uint64_t sets = 0;
+    };
+    void Refresh(std::size_t index) const {
+        entries_[index].speed = hot_[index].speed;
+        entries_[index].sets = hot_[index].sets;
+    }
     struct Slot {
         const char* group = nullptr;
         const char* name = nullptr;
@@ -71,7 +83,8 @@ class AnimSpeedTable {
     std::uint32_t Intern(const char* group, const char* name);
     void Grow();
 
-    std::vector<Entry> entries_;
+    mutable std::vector<Entry> entries_;
+    std::vector<Hot> hot_; // one for each entry, by index
     std::unordered_map<std::string, std::uint32_t> by_content_;
     std::vector<Slot> slots_; // open addressing, power of two; allocated on first use
     std::size_t mask_ = 0;    // slots_.size() - 1, or 0 while there are no slots
