@@ -7,8 +7,11 @@ include(cmake/Sanitizers.cmake)
 # loads the module, to whichever host loaded it, as with the real host.
 # Unrolled loops: the frame loop's tables of animations are loops of calls,
 # and a taken branch per call is a tenth of such a loop's time
-# (BENCHMARKS.md). The straight-line baseline is built with the same flags.
-set(KORVA_MODULE_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -funroll-loops)
+# (BENCHMARKS.md). No procedure linkage table: a native is called through
+# its address in the module's table directly (the host loads the module
+# with every import bound at once), one jump fewer a call. The
+# straight-line baseline is built with the same flags.
+set(KORVA_MODULE_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -funroll-loops -fno-plt)
 add_library(korva MODULE ${KORVA_PLUGIN_SOURCES})
 set_target_properties(korva PROPERTIES PREFIX "" OUTPUT_NAME korva)
 target_compile_options(korva PRIVATE ${KORVA_MODULE_FLAGS})
