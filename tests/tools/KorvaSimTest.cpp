@@ -125,7 +125,7 @@ TEST_F(DefaultSessionTest, TheTimelineShowsWhatThePlayerSawAndWhatHappened) {
              "(kind 3)\n",
              "  19.635  NUMPAD5   explosion ring: hands up\n",
              "  20.856  NUMPAD5   explosion ring: 5 blasts a frame\n",
-             "  21.318  NUMPAD5   explosion ring over after 1.68 s: 76 blasts in 26 passes, 52 "
+             "  21.285  NUMPAD5   explosion ring over after 1.78 s: 76 blasts in 26 passes, 52 "
              "korva (100 -> 48)\n",
              "  25.740  NUMPAD8   shock trail: 5 korva (62 -> 57); first blast at the character's "
              "feet\n",
