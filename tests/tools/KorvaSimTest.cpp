@@ -198,7 +198,7 @@ TEST_F(DefaultSessionTest, TheSummarySaysWhatWasUsedSpentAndRegained) {
 // Every example scenario
 //-----------------------------------------------------------------------------
 
-TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEverySpendIsAccountedFor) {
+TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEveryChangeOfKorvaIsAccountedFor) {
     int files = 0;
     for (const auto& e : fs::directory_iterator(kScenarios)) {
         if (e.path().extension() != ".json") {
@@ -218,6 +218,11 @@ TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEverySpendIsAccountedFor) 
             spent += u.spent;
         }
         EXPECT_EQ(spent, run.log.totals().korva_spent);
+        // The summary's korva adds up: what the scenario did counts with its sign.
+        const sim::SessionTotals& t = run.log.totals();
+        EXPECT_EQ(std::int64_t{t.korva_start} - std::int64_t(t.korva_spent) +
+                      std::int64_t(t.korva_regained) + t.korva_moved_by_scenario,
+                  std::int64_t{t.korva_end});
     }
     EXPECT_GE(files, 13);
 }
