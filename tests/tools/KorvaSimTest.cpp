@@ -460,6 +460,22 @@ TEST(KorvaSimCommandTest, TheTraceAndReportAreWholeAndTheSameSessionWritesTheSam
     }
 }
 
+TEST(KorvaSimCommandTest, TheTraceHeaderKeepsEveryCharacterOfTheScenariosName) {
+    // Quotes, backslashes and control characters are escaped, as in every
+    // other string of the trace, never dropped.
+    TempDir dir;
+    std::ofstream(dir.path() / "odd.json")
+        << R"({"name": "tab\there, \"quoted\" \\ line\nbreak \u0001", "duration_ms": 1000})";
+    ToolRun r = RunTool("run odd.json --trace t.jsonl", dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string header = ReadFile(dir.path() / "t.jsonl");
+    header = header.substr(0, header.find('\n'));
+    EXPECT_NE(header.find(R"("scenario":"tab\u0009here, \"quoted\" \\ line\u000abreak \u0001")"),
+              std::string::npos)
+        << header;
+    EXPECT_EQ(json::parse(header)["scenario"], "tab\there, \"quoted\" \\ line\nbreak \x01");
+}
+
 //-----------------------------------------------------------------------------
 // Chaos
 //-----------------------------------------------------------------------------
