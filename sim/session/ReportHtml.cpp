@@ -1,3 +1,14 @@
+// ReportHtml.cpp - the report page (see ReportHtml.h).
+//
+// Index
+//   Sizes and colours     where the pictures stand, the abilities' colours
+//   Small helpers         HTML escaping, SVG numbers, grid steps
+//   The map               MapView (metres to the drawing), MapSvg
+//   The charts            ChartSvg: a value over game time, the uses marked
+//   The page's layout     PictureLayoutCss, Chip
+//   The page              ReportHtml: heading, pictures, legend, the uses'
+//                         table, the timeline, the slider's script
+
 #include "session/ReportHtml.h"
 
 #include "session/SessionText.h"

@@ -1,5 +1,13 @@
 // korva-sim: the default session's timeline and summary, every example
 // scenario, bad input at the command line, reproducible traces, and chaos.
+//
+// Index
+//   The default session      its timeline and summary as printed
+//   Every example scenario   each runs, adds up and shows what it is for
+//   Bad input at the command line
+//                            exit status 2, the line named, nothing written;
+//                            then the options, whole outputs, the trace header
+//   Chaos                    seeds, reproducible traces, the answers drawn
 
 #include "support/HostFixture.h"
 
