@@ -13,6 +13,8 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The module's version resource (plugin/Korva.rc), through windres.
+enable_language(RC)
 if(NOT KORVA_DLLTOOL)
     find_program(KORVA_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
 endif()
@@ -66,11 +68,17 @@ set(KORVA_WIN_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 add_library(korva_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
 
+# The version resource: what the file's properties show a player.
+set(KORVA_VERSION_RC ${CMAKE_SOURCE_DIR}/plugin/Korva.rc)
+
 add_library(korva_module SHARED $<TARGET_OBJECTS:korva_objects>
-            ${CMAKE_SOURCE_DIR}/plugin/Korva.def)
-# -s: the player gets the code, not our symbol table.
-target_link_options(korva_module PRIVATE ${KORVA_WIN_STATIC_RUNTIME} -s)
-target_link_libraries(korva_module PRIVATE alice_imports user32)
+            ${CMAKE_SOURCE_DIR}/plugin/Korva.def ${KORVA_VERSION_RC})
+# -s: the player gets the code, not our symbol table. No time stamp in the
+# headers: the same sources make the same file, byte for byte, so a release
+# archive can be built again and checked.
+set(KORVA_WIN_MODULE_LINK ${KORVA_WIN_STATIC_RUNTIME} -s -Wl,--no-insert-timestamp)
+target_link_options(korva_module PRIVATE ${KORVA_WIN_MODULE_LINK})
+target_link_libraries(korva_module PRIVATE alice_imports user32 korva_version)
 set_target_properties(korva_module PROPERTIES
     OUTPUT_NAME KORVA
     PREFIX ""
@@ -145,7 +153,7 @@ file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools
 add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
 target_compile_options(korva_tools_common PRIVATE ${KORVA_STAND_IN_FLAGS})
 target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(korva_tools_common PUBLIC alice)
+target_link_libraries(korva_tools_common PUBLIC alice korva_version)
 add_dependencies(korva_tools_common korva_room_rule)
 
 file(GLOB KORVA_WIN_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/win/*.cpp)
