@@ -23,6 +23,12 @@
 // and HARDENING.md keeps the figures. Exits 1 on a host fault or when the
 // script holds more than it may: seven bodyguards and a shooter, seven
 // blips, and one car (a car the player goes down in is released then too).
+//
+// Index
+//   What the script may hold; reading the process's memory
+//   The mixed session's schedule
+//   Counting what the world holds; the report
+//   main
 
 #include "natives/ChaosAnswers.h"
 #include "natives/Host.h"

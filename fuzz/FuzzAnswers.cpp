@@ -1,3 +1,13 @@
+// FuzzAnswers.cpp - the fuzzer's host answers, each decoded from the input's
+// next bytes.
+//
+// Index
+//   Byte values with a fixed meaning; boundary tables
+//   Booleans, the player, handles
+//   Armour and its maximum, key states, timers
+//   Random draws (integer and float)
+//   The end of the input
+
 #include "FuzzAnswers.h"
 
 #include <array>

@@ -1,3 +1,14 @@
+// PluginInvariants.cpp - what every call the plug-in makes must satisfy,
+// checked as each call closes, whatever the host answered.
+//
+// Index
+//   The plug-in's texts, animations and limits, as the checker knows them
+//   Reading a call's arguments
+//   Classifying a call and its animation group
+//   The roster: characters, blips and cars the script holds
+//   Each native's arguments
+//   OnCall: one call, every check
+
 #include "PluginInvariants.h"
 
 #include "plugin/abilities/Abilities.h"

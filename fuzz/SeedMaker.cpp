@@ -9,6 +9,12 @@
 // them, and each question's answer is written as the byte that gives that
 // answer back (FuzzAnswers decodes every byte the maker writes, so the two
 // cannot drift apart). The invariants are checked while the seeds are made.
+//
+// Index
+//   Spans of a session: keys, armour, other answers
+//   The sessions
+//   SeedAnswers: answering a session's way, byte by byte
+//   main
 
 #include "FuzzAnswers.h"
 #include "FuzzInput.h"

@@ -1,4 +1,11 @@
 // NativesWorld.cpp - positions, the ground, blasts, blips and groups.
+//
+// Index
+//   Offsets from a character
+//   The ground
+//   Blasts
+//   Blips
+//   Groups and their members
 
 #include "host/ScriptNatives.h"
 #include "natives/NativeCall.h"

@@ -16,6 +16,8 @@
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
 
+#include "korva_version.h"
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -482,6 +484,20 @@ TEST(KorvaSimCommandTest, TheTraceHeaderKeepsEveryCharacterOfTheScenariosName) {
               std::string::npos)
         << header;
     EXPECT_EQ(json::parse(header)["scenario"], "tab\there, \"quoted\" \\ line\nbreak \x01");
+}
+
+// The release's version, as the build has it: the program says it, and the
+// report page names it.
+TEST(KorvaSimCommandTest, SaysItsVersionAndTheReportNamesIt) {
+    TempDir dir;
+    ToolRun v = RunTool("--version", dir.path());
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(v.out, "korva-sim " KORVA_VERSION "\n");
+
+    ToolRun r = RunTool("run --duration 1000 --report r.html", dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(dir.path() / "r.html").find(">Korva " KORVA_VERSION "</footer>"),
+              std::string::npos);
 }
 
 //-----------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 
 namespace sim {
 
-std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeyStateQuery /*key_query*/,
-                                                 std::string* error) {
+std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path,
+                                                 KeyStateQuery /*key_query*/, std::string* error) {
     // RTLD_NOW: a native the module needs and this host lacks is reported
     // here, at load, rather than as a crash in the middle of a run.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

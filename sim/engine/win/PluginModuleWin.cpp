@@ -5,6 +5,13 @@
 // other outside service, GetKeyState from user32, is redirected after the
 // load by rewriting that entry of the module's import address table, so the
 // key presses of a scenario reach the very file that players get.
+//
+// Index
+//   The keyboard query the module is given
+//   Windows error texts
+//   Imports: the first one that cannot be satisfied
+//   Redirecting GetKeyState
+//   PluginModule::Load and unloading
 
 #include "engine/PluginModule.h"
 
