@@ -1,5 +1,6 @@
 #include "world/AbilityCatalogue.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace sim {
@@ -41,6 +42,22 @@ const AbilityInfo* AbilityOnKey(int virtual_key) {
         }
     }
     return nullptr;
+}
+
+const std::vector<std::uint32_t>& AbilityPrices() {
+    static const std::vector<std::uint32_t> prices = [] {
+        std::vector<std::uint32_t> all;
+        for (const AbilityInfo& info : Abilities()) {
+            all.push_back(info.cost);
+            if (info.aimed_cost != 0) {
+                all.push_back(info.aimed_cost);
+            }
+        }
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }();
+    return prices;
 }
 
 } // namespace sim

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace sim {
 
@@ -62,5 +63,7 @@ const std::array<AbilityInfo, kAbilityCount>& Abilities();
 const AbilityInfo& InfoOf(Ability a);
 // The ability on a key; nullptr for a key that has none.
 const AbilityInfo* AbilityOnKey(int virtual_key);
+// Every price an ability asks, plain and aimed, each once, from the lowest.
+const std::vector<std::uint32_t>& AbilityPrices();
 
 } // namespace sim
