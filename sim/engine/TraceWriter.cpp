@@ -3,7 +3,7 @@
 // Index
 //   Put, PutInt, PutBytes, PutJsonString   numbers and texts, written
 //                                 through a pointer
-//   OpenFile, AppendF32, Header
+//   AppendJsonString, OpenFile, AppendF32, Header
 //   WriteBegin .. WriteEnd        one line, member by member (FloatText:
 //                                 the last float's text, kept)
 //   Room (Grow), Commit, Flush, Close   the buffer and where a line goes
@@ -150,6 +150,13 @@ char* PutJsonString(char* p, const char* s, std::size_t n) {
 }
 
 } // namespace
+
+void TraceWriter::AppendJsonString(std::string& out, std::string_view text) {
+    std::size_t at = out.size();
+    out.resize(at + JsonStringRoom(text.size()));
+    char* end = PutJsonString(out.data() + at, text.data(), text.size());
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
 
 TraceWriter::~TraceWriter() {
     Close();
