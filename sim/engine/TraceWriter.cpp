@@ -17,6 +17,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sim {
 
 namespace {
@@ -93,9 +97,31 @@ char* PutBytes(char* p, const char* s, std::size_t n) {
     return p + n;
 }
 
-// Whether any of the n (at least 8) bytes of s needs escaping, eight at a
-// time, the last eight overlapping.
+// Whether any of the n (at least 8) bytes of s needs escaping, eight (or,
+// with SSE2, sixteen) at a time, the last ones overlapping.
+#if defined(__SSE2__)
+// The same for the sixteen bytes at s, with the processor's byte compares.
+bool AnyNeedsEscape16(const char* s) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    // Unsigned v < 0x20: v is its own minimum with 0x1f.
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)) != 0;
+}
+#endif
+
 bool AnyNeedsEscape(const char* s, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) {
+            if (AnyNeedsEscape16(s + i)) {
+                return true;
+            }
+        }
+        return AnyNeedsEscape16(s + n - 16);
+    }
+#endif
     std::uint64_t w;
     for (std::size_t i = 0; i + 8 < n; i += 8) {
         std::memcpy(&w, s + i, 8);

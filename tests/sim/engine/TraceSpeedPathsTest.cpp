@@ -1,8 +1,9 @@
 // TraceSpeedPathsTest.cpp - the trace writer's quick paths write the same
 // bytes as the general ones: whole floats written as integers, texts
-// copied eight characters and a run at a time around the characters that
-// need escaping, the line number counted on as text and the time kept as
-// text between lines, and nothing at all written while tracing is off.
+// scanned eight or sixteen characters at a time and copied a run at a time
+// around the characters that need escaping, the line number counted on as
+// text and the time kept as text between lines, and nothing at all written
+// while tracing is off.
 
 #include "engine/TraceWriter.h"
 
@@ -121,9 +122,10 @@ std::string EscapedByDefinition(const std::string& text) {
 
 TEST(TraceSpeedPaths, EachSpecialCharacterAtEachPlaceOfTheEightAtATimeScan) {
     // Every character that needs escaping, its neighbours that do not, and
-    // bytes of UTF-8, at every place of texts longer than two scans.
+    // bytes of UTF-8, at every place of texts of up to two and a half
+    // sixteen-byte scans.
     const unsigned char specials[] = {0x01, 0x1f, 0x20, '"', '!', '#', '\\', '[', ']', 0x80, 0xff};
-    for (std::size_t length = 1; length <= 19; ++length) {
+    for (std::size_t length = 1; length <= 40; ++length) {
         for (std::size_t at = 0; at < length; ++at) {
             for (unsigned char c : specials) {
                 std::string text(length, 'x');
