@@ -1,8 +1,8 @@
 // TraceWriter.cpp - the work behind TraceWriter's inline methods.
 //
 // Index
-//   Put, PutInt, PutBytes, PutJsonString   numbers and texts, written
-//                                 through a pointer
+//   Put, PutInt, PutBytes, PutJsonString (ScanText)   numbers and texts,
+//                                 written through a pointer
 //   AppendJsonString, OpenFile, AppendF32, Header
 //   WriteBegin .. WriteEnd        one line, member by member (FloatText:
 //                                 the last float's text, kept)
@@ -133,14 +133,17 @@ bool AnyNeedsEscape(const char* s, std::size_t n) {
     return AnyNeedsEscape(w);
 }
 
-char* PutJsonString(char* p, const char* s, std::size_t n) {
+// The n characters of s, none of which needs escaping, as a JSON string.
+char* PutPlainJsonString(char* p, const char* s, std::size_t n) {
     *p++ = '"';
-    // Most texts need no escaping at all: one scan and one copy.
-    if (n >= 8 && !AnyNeedsEscape(s, n)) {
-        p = PutBytes(p, s, n);
-        *p++ = '"';
-        return p;
-    }
+    p = PutBytes(p, s, n);
+    *p++ = '"';
+    return p;
+}
+
+// The n characters of s as a JSON string, whatever they are.
+char* PutEscapedJsonString(char* p, const char* s, std::size_t n) {
+    *p++ = '"';
     // Texts are names and messages: runs of plain characters, found eight
     // at a time and copied a run at a time.
     std::size_t from = 0;
@@ -174,6 +177,52 @@ char* PutJsonString(char* p, const char* s, std::size_t n) {
     *p++ = '"';
     return p;
 }
+
+// Needs room for JsonStringRoom(n); s holds n characters.
+char* PutJsonString(char* p, const char* s, std::size_t n) {
+    // Most texts need no escaping at all: one scan and one copy.
+    if (n >= 8 && !AnyNeedsEscape(s, n)) {
+        return PutPlainJsonString(p, s, n);
+    }
+    return PutEscapedJsonString(p, s, n);
+}
+
+#if defined(__SSE2__)
+// The length of the text s, and whether any of its characters needs
+// escaping, in one pass of sixteen bytes at a time. The loads are of whole
+// aligned blocks, which never reach into another page, so reading the
+// bytes around the text (before its start, after its end) is safe; the
+// sanitizer, which would count them, does not check this function.
+[[gnu::no_sanitize_address]] std::size_t ScanText(const char* s, bool* needs_escape) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    auto start = reinterpret_cast<std::uintptr_t>(s);
+    const auto* block = reinterpret_cast<const __m128i*>(start & ~std::uintptr_t{15});
+    unsigned skip = static_cast<unsigned>(start & 15);
+    unsigned escapes = 0;
+    for (;;) {
+        __m128i v = _mm_load_si128(block);
+        auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        // Controls include the terminating zero; only those before it count.
+        auto special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v))));
+        ends = ends >> skip << skip;
+        special = special >> skip << skip;
+        skip = 0;
+        if (ends != 0) {
+            unsigned end = static_cast<unsigned>(__builtin_ctz(ends));
+            escapes |= special & ((1u << end) - 1);
+            *needs_escape = escapes != 0;
+            return static_cast<std::size_t>(reinterpret_cast<const char*>(block) + end - s);
+        }
+        escapes |= special;
+        ++block;
+    }
+}
+#endif
 
 } // namespace
 
@@ -340,8 +389,15 @@ void TraceWriter::WriteArgStr(const char* s) {
     if (s == nullptr) {
         s = "";
     }
+#if defined(__SSE2__)
+    bool needs_escape = false;
+    std::size_t n = ScanText(s, &needs_escape);
+    char* p = Sep(Room(JsonStringRoom(n) + 1));
+    Done(needs_escape ? PutEscapedJsonString(p, s, n) : PutPlainJsonString(p, s, n));
+#else
     std::size_t n = std::strlen(s);
     Done(PutJsonString(Sep(Room(JsonStringRoom(n) + 1)), s, n));
+#endif
 }
 
 void TraceWriter::WriteRetBool(bool v) {

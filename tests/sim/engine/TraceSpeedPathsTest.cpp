@@ -120,22 +120,36 @@ std::string EscapedByDefinition(const std::string& text) {
     return out + "\"";
 }
 
-TEST(TraceSpeedPaths, EachSpecialCharacterAtEachPlaceOfTheEightAtATimeScan) {
+TEST(TraceSpeedPaths, EachSpecialCharacterAtEachPlaceOfTheScans) {
     // Every character that needs escaping, its neighbours that do not, and
     // bytes of UTF-8, at every place of texts of up to two and a half
-    // sixteen-byte scans.
+    // sixteen-byte scans, the text starting at every place of a sixteen-byte
+    // block (the scans read whole blocks), after zero bytes that would end
+    // it and before characters that would need escaping, were they part of
+    // it.
     const unsigned char specials[] = {0x01, 0x1f, 0x20, '"', '!', '#', '\\', '[', ']', 0x80, 0xff};
-    for (std::size_t length = 1; length <= 40; ++length) {
-        for (std::size_t at = 0; at < length; ++at) {
-            for (unsigned char c : specials) {
-                std::string text(length, 'x');
-                text[at] = static_cast<char>(c);
-                std::string expected =
-                    std::string(
-                        R"({"seq":0,"t":0,"fn":"PrintStringWithLiteralStringNow","args":[)") +
-                    EscapedByDefinition(text) + "]}\n";
-                ASSERT_EQ(LineWithText(text.c_str()), expected)
-                    << "length " << length << ", at " << at << ", byte " << int(c);
+    alignas(16) char buffer[16 + 40 + 1 + 32];
+    auto line = [](const std::string& text) {
+        return std::string(R"({"seq":0,"t":0,"fn":"PrintStringWithLiteralStringNow","args":[)") +
+               EscapedByDefinition(text) + "]}\n";
+    };
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            std::memset(buffer, '"', sizeof buffer);
+            std::memset(buffer, '\0', offset);
+            char* text = buffer + offset;
+            std::memset(text, 'x', length);
+            text[length] = '\0';
+            ASSERT_EQ(LineWithText(text), line(text))
+                << "offset " << offset << ", length " << length;
+            for (std::size_t at = 0; at < length; ++at) {
+                for (unsigned char c : specials) {
+                    text[at] = static_cast<char>(c);
+                    ASSERT_EQ(LineWithText(text), line(std::string(text, length)))
+                        << "offset " << offset << ", length " << length << ", at " << at
+                        << ", byte " << int(c);
+                }
+                text[at] = 'x';
             }
         }
     }
