@@ -36,16 +36,20 @@ class AnimSpeedTable {
         if (mask_ == 0) {
             return false;
         }
-        for (std::size_t i = HashPointers(group, name) & mask_; slots_[i].group != nullptr;
-             i = (i + 1) & mask_) {
-            if (slots_[i].group == group && slots_[i].name == name) {
-                Hot& h = hot_[slots_[i].index];
+        // The name first: it tells most slots apart. An empty slot's name is
+        // kNoName, which no caller holds, so it never matches.
+        for (std::size_t i = HashPointers(group, name) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.name == name && s.group == group) {
+                Hot& h = hot_[s.index];
                 h.speed = speed;
                 ++h.sets;
                 return true;
             }
+            if (s.group == nullptr) {
+                return false;
+            }
         }
-        return false;
     }
     // 1.0 (the normal rate) for an animation whose speed was never set.
     float Get(std::string_view group, std::string_view name) const;
@@ -65,9 +69,10 @@ class AnimSpeedTable {
         entries_[index].speed = hot_[index].speed;
         entries_[index].sets = hot_[index].sets;
     }
+    static constexpr char kNoName[] = "";
     struct Slot {
-        const char* group = nullptr;
-        const char* name = nullptr;
+        const char* group = nullptr; // nullptr: the slot is empty
+        const char* name = kNoName;
         std::uint32_t index = 0;
     };
     // Multiplicative hashing: the upper half of the product mixes every bit
