@@ -4,9 +4,16 @@
 #include "support/HostFixture.h"
 
 #include "session/JsonSource.h"
-#include "world/KeyNames.h"
 #include "session/Scenario.h"
+#include "session/SessionRun.h"
+#include "session/SessionText.h"
+#include "world/KeyNames.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace korva_test {
@@ -325,6 +332,65 @@ TEST_F(ScenarioRunTest, JumpsAndFallsPutTheCharacterInTheAir) {
     EXPECT_EQ(world().player_char().jumps.size(), 1u);
     RunUntil(8050);
     EXPECT_TRUE(world().player_char().in_water);
+}
+
+//-----------------------------------------------------------------------------
+// One parsed scenario, played again and again
+//-----------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+struct Played {
+    std::string trace;
+    std::string timeline;
+    std::string path; // the player's way, as the report draws it
+};
+
+Played Play(const sim::Scenario& s, std::optional<std::uint32_t> frame_ms, const fs::path& trace) {
+    sim::RunOptions options;
+    options.module_path = KORVA_MODULE_PATH;
+    options.frame_ms = frame_ms;
+    options.trace_path = trace.string();
+    sim::RunResult run = sim::RunSession(s, options);
+    EXPECT_TRUE(run.ok) << run.fault;
+    std::ifstream in(trace, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::ostringstream path;
+    path << std::hexfloat;
+    for (const sim::TimePos& p : run.log.path()) {
+        path << p.t_ms << " " << p.x << " " << p.y << "\n";
+    }
+    return Played{bytes.str(), sim::TimelineText(s, run), path.str()};
+}
+
+// The page in the browser plays many sessions of one scenario in one
+// process. Walks are where a session could leave something behind: here
+// the player walks while the ground slam and the trail go off where the
+// player stands, and walks on from where the first walk ended.
+TEST(ScenarioReplayTest, EverySessionOfOneParsedScenarioPlaysAsAFreshlyReadCopyWould) {
+    const std::string text = R"({"duration_ms": 17000, "world": {"armour": 100},
+      "events": [
+        {"at_ms": 10500, "do": "walk", "x": 3, "y": 12, "for_ms": 2500},
+        {"at_ms": 11500, "do": "tap", "key": "NUMPAD9"},
+        {"at_ms": 13000, "do": "walk", "x": -4, "y": 2, "for_ms": 1500},
+        {"at_ms": 13500, "do": "tap", "key": "NUMPAD8"}
+      ]})";
+    sim::Scenario shared = Parse(text);
+    std::string pattern = (fs::temp_directory_path() / "korva-replay-XXXXXX").string();
+    fs::path dir = ::mkdtemp(pattern.data());
+    int session = 0;
+    // Frame lengths that put the walks' first frames at other times.
+    for (std::uint32_t frame_ms : {50u, 33u, 50u, 20u}) {
+        SCOPED_TRACE("session " + std::to_string(++session));
+        Played again = Play(shared, frame_ms, dir / "again.jsonl");
+        Played first = Play(Parse(text), frame_ms, dir / "first.jsonl");
+        EXPECT_NE(again.trace.find("AddExplosion"), std::string::npos);
+        EXPECT_EQ(again.timeline, first.timeline);
+        EXPECT_EQ(again.path, first.path);
+        EXPECT_TRUE(again.trace == first.trace) << "the traces differ";
+    }
+    fs::remove_all(dir);
 }
 
 //-----------------------------------------------------------------------------
