@@ -10,6 +10,7 @@
 
 #include "natives/Host.h"
 #include "session/Scenario.h"
+#include "session/ScenarioSteps.h"
 
 #include "host/ScriptNatives.h"
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,7 +52,7 @@ void CheckError(const sim::ScenarioError& e, std::string_view text) {
     }
 }
 
-void CheckScenario(const sim::Scenario& s) {
+void CheckRead(const sim::Scenario& s) {
     if (s.frame_ms < 1 || s.frame_ms > sim::kMaxFrameMs) {
         Broken("a frame length of " + std::to_string(s.frame_ms) + " ms read");
     }
@@ -58,12 +60,17 @@ void CheckScenario(const sim::Scenario& s) {
         Broken("a duration of " + std::to_string(s.duration_ms) + " ms read");
     }
     for (std::size_t i = 0; i < s.events.size(); ++i) {
-        if (!s.events[i].action) {
-            Broken("an event without an action");
-        }
         if (i > 0 && s.events[i].at_ms < s.events[i - 1].at_ms) {
             Broken("events out of time order");
         }
+    }
+    for (const sim::ScenarioStep& step : sim::ScenarioSteps(s)) {
+        if (!step.action) {
+            Broken("a step without an action");
+        }
+    }
+    if (std::optional<sim::EventFault> fault = sim::CheckScenario(s)) {
+        Broken("a scenario read whose events are at fault: " + fault->message);
     }
 }
 
@@ -77,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const sim::Scenario& s = *read.scenario;
-    CheckScenario(s);
+    CheckRead(s);
 
     sim::HostOptions options;
     options.frame_ms = s.frame_ms;

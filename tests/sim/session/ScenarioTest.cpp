@@ -5,6 +5,7 @@
 
 #include "session/JsonSource.h"
 #include "session/Scenario.h"
+#include "session/ScenarioSteps.h"
 #include "session/SessionRun.h"
 #include "session/SessionText.h"
 #include "world/KeyNames.h"
@@ -173,8 +174,9 @@ TEST(ScenarioParseTest, TakesItsValuesAndExpandsHoldsAndTogglesIntoTimedEvents) 
     EXPECT_EQ(s.frame_ms, 20u);
     EXPECT_EQ(s.duration_ms, 30000u);
     std::vector<std::string> got;
-    for (const sim::ScenarioEvent& e : s.events) {
-        got.push_back(std::to_string(e.at_ms) + " " + e.what + " @" + std::to_string(e.line));
+    for (const sim::ScenarioStep& step : sim::ScenarioSteps(s)) {
+        got.push_back(std::to_string(step.at_ms) + " " + step.what + " @" +
+                      std::to_string(s.events[step.event].line));
     }
     // A hold's release at 11400 comes before the press at 11400 that the
     // file gives later: the key is let go and pressed again in one frame.
