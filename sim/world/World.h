@@ -59,6 +59,7 @@ struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+    bool operator==(const Vec3&) const = default;
 };
 
 //-----------------------------------------------------------------------------
@@ -333,6 +334,7 @@ struct WorldSettings {
     float ground_z = 0.0f;                               // flat ground everywhere ...
     struct Area {
         float x0, y0, x1, y1, z;
+        bool operator==(const Area&) const = default;
     };
     std::vector<Area> ground_areas; // ... except in these boxes
     // Water, with its surface at z: a character that comes down into one of
