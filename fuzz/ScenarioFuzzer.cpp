@@ -2,8 +2,9 @@
 //
 // The input is a scenario file's text. Reading must either refuse it with
 // a position inside the text, or give a scenario whose values are within
-// the reader's own limits and whose events come in time order. A scenario
-// that reads is then set up on a host and played, with a script that only
+// the reader's own limits and whose events come in time order, which the
+// scenario checks find no fault in and which, written out as a file, reads
+// back the same. A scenario that reads is then set up on a host and played, with a script that only
 // waits (the plug-in is the other fuzzer's business), for as long as its
 // events last, up to kPlayLimitFrames frames: what the events do to the
 // world must not fault the host or crash.
@@ -11,6 +12,7 @@
 #include "natives/Host.h"
 #include "session/Scenario.h"
 #include "session/ScenarioSteps.h"
+#include "session/ScenarioWriter.h"
 
 #include "host/ScriptNatives.h"
 
@@ -71,6 +73,19 @@ void CheckRead(const sim::Scenario& s) {
     }
     if (std::optional<sim::EventFault> fault = sim::CheckScenario(s)) {
         Broken("a scenario read whose events are at fault: " + fault->message);
+    }
+    // Written out, it reads back the same, but for what a file cannot hold.
+    std::string written = sim::WriteScenario(s);
+    sim::ScenarioRead again = sim::ParseScenario(written, s.file);
+    if (!again.scenario) {
+        Broken("a scenario written out is refused: " + again.error.Text() + "\n" + written);
+    }
+    sim::Scenario back = *again.scenario;
+    for (std::size_t i = 0; i < back.events.size() && i < s.events.size(); ++i) {
+        back.events[i].line = s.events[i].line;
+    }
+    if (!(back == s)) {
+        Broken("a scenario written out reads back otherwise:\n" + written);
     }
 }
 

@@ -156,6 +156,9 @@ std::string JoinNames(const std::vector<std::string>& names) {
     return out;
 }
 
+// Places in metres, from either side of the map's middle.
+constexpr double kMaxCoordinate = 1e6;
+
 // One JSON object being read: its members are checked against the ones its
 // kind allows before any is read, so a misspelt member is reported as
 // unknown rather than as a missing one.
@@ -231,7 +234,8 @@ class Members {
         }
         return d;
     }
-    float Float(const std::string& name, double lo = -1e6, double hi = 1e6) const {
+    float Float(const std::string& name, double lo = -kMaxCoordinate,
+                double hi = kMaxCoordinate) const {
         return static_cast<float>(Number(name, lo, hi));
     }
     bool Bool(const std::string& name) const {
@@ -383,7 +387,20 @@ void ReadInitial(const Members& m, const std::string& name, WorldStart* s) {
             !p[2].is_number()) {
             m.Fail(name, "\"position\" must be an array of three numbers [x, y, z]");
         }
-        s->position = Vec3{p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
+        // As a move's: a float holds every one of these, and a file is not
+        // where a position off the map comes from.
+        float xyz[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+            double d = p[i].get<double>();
+            if (!(d >= -kMaxCoordinate && d <= kMaxCoordinate)) {
+                std::ostringstream message;
+                message << "\"position\" must lie between " << -kMaxCoordinate << " and "
+                        << kMaxCoordinate << ", not " << d;
+                m.Fail(name, message.str());
+            }
+            xyz[i] = static_cast<float>(d);
+        }
+        s->position = Vec3{xyz[0], xyz[1], xyz[2]};
     } else if (name == "heading") {
         s->heading = m.Float(name, -3600.0, 3600.0);
     } else if (name == "aiming") {

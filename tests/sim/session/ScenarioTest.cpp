@@ -58,6 +58,8 @@ const BadCase kBadCases[] = {
     {"AnimWithoutGroup",
      "{\n  \"world\": {\n    \"anim_duration_ms\": {\"HANDSUP\": 100}\n  }\n}\n", 3, 26,
      "\"GROUP/NAME\""},
+    {"PositionOffTheMap", "{\n  \"world\": {\n    \"position\": [0, 1e300, 0]\n  }\n}\n", 3, 5,
+     "\"position\" must lie between -1e+06 and 1e+06, not 1e+300"},
     {"EventsNotAList", "{\n  \"events\": {}\n}\n", 2, 3, "\"events\" must be an array"},
     {"EventNotAnObject", "{\n  \"events\": [\n    12\n  ]\n}\n", 3, 0,
      "an event must be a JSON object"},
