@@ -21,7 +21,9 @@ MAX_SECTIONS = 96
 MAX_IMPORT_DLLS = 256
 MAX_IMPORTS_PER_DLL = 4096
 MAX_EXPORTS = 65536
-MAX_NAME_BYTES = 512
+# The stand-in host exports every symbol, its C++ templates among them, whose
+# mangled names run to some 600 bytes (a std::variant's of two dozen types).
+MAX_NAME_BYTES = 4096
 
 
 class PEError(ValueError):
