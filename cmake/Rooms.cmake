@@ -12,7 +12,8 @@
 #            the clock, the random source, the trace writer, the call
 #            observer, the answer source (platform files in engine/<platform>)
 #   world    the simulated world: its state, the animation speed table, the
-#            host's arithmetic, the timeline of scripted changes, key names
+#            host's arithmetic, the timeline of scripted changes, key names,
+#            the catalogue of the plug-in's abilities
 #   natives  what joins the two: the host object, the native-call plumbing,
 #            every native, the chaos answers
 #   session  sessions: scenarios and their reader, session and chaos runs,
@@ -81,9 +82,10 @@ function(korva_rooms)
         set(below ${target})
     endforeach()
     # The natives implement the plug-in's binding; the scenario reader reads
-    # JSON.
+    # JSON; the report page names the release.
     target_link_libraries(korva_room_natives PUBLIC korva_room_binding)
     target_link_libraries(korva_room_session PUBLIC nlohmann_json::nlohmann_json)
+    target_link_libraries(korva_room_session PRIVATE korva_version)
     set(KORVA_SIM_SOURCES ${all_sources} PARENT_SCOPE)
 endfunction()
 
