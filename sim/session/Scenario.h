@@ -16,6 +16,18 @@
 // (CheckScenario, ScenarioSteps.h), and written back out as a file
 // (ScenarioWriter.h).
 //
+// Index
+//   Errors and limits
+//   Settings: SettingsChange, WorldStart (the "world" block)
+//   Events: one type for each "do" (namespace events), EventAction
+//   ScenarioEvent, Scenario
+//   Reading
+//
+// A new kind of event is its type here and in EventAction, its reader in
+// Scenario.cpp (EventSpecs), its steps (and any check) in ScenarioSteps.cpp
+// and its members in ScenarioWriter.cpp; the writer's tests build one of
+// every kind and read it back.
+//
 // Reading checks the whole file before anything runs: a malformed file, an
 // unknown member, a value of the wrong type or out of range, a time that is
 // negative or earlier than the event before it, an unknown key name, or
@@ -36,6 +48,10 @@
 #include <vector>
 
 namespace sim {
+
+//-----------------------------------------------------------------------------
+// Errors and limits
+//-----------------------------------------------------------------------------
 
 struct ScenarioError {
     std::string file;
@@ -259,6 +275,10 @@ using EventAction =
 
 // The event's "do".
 const char* EventKind(const EventAction& action);
+
+//-----------------------------------------------------------------------------
+// ScenarioEvent, Scenario
+//-----------------------------------------------------------------------------
 
 struct ScenarioEvent {
     std::uint64_t at_ms = 0;
