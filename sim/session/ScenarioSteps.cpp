@@ -343,10 +343,18 @@ std::vector<ScenarioStep> ScenarioSteps(const Scenario& scenario) {
     return steps;
 }
 
+void ScheduleEvent(const ScenarioEvent& event, std::size_t index, Timeline& timeline) {
+    for (ScenarioStep& step : StepsOf(event, index)) {
+        timeline.At(step.at_ms, std::move(step.what), std::move(step.action));
+    }
+}
+
 void ApplyScenario(const Scenario& scenario, Host& host) {
     ApplyWorldStart(scenario.world, host.world());
-    for (ScenarioStep& step : ScenarioSteps(scenario)) {
-        host.timeline().At(step.at_ms, std::move(step.what), std::move(step.action));
+    // The timeline keeps the order steps are put on in at equal times: the
+    // order of ScenarioSteps.
+    for (std::size_t i = 0; i < scenario.events.size(); ++i) {
+        ScheduleEvent(scenario.events[i], i, host.timeline());
     }
 }
 

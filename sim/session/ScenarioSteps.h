@@ -46,6 +46,12 @@ std::vector<ScenarioStep> ScenarioSteps(const Scenario& scenario);
 void ApplySettings(const SettingsChange& change, World& world);
 void ApplyWorldStart(const WorldStart& start, World& world);
 
+// Puts one event's steps on a timeline (index: its place in its scenario).
+// Events put on in the scenario's order are applied as ApplyScenario's; a
+// program that plays events as it makes them (a recorder) puts each on as
+// it comes, at or after the time the host has reached.
+void ScheduleEvent(const ScenarioEvent& event, std::size_t index, Timeline& timeline);
+
 // Sets the world up as the scenario says and puts its steps on the host's
 // timeline. Call before the first frame.
 void ApplyScenario(const Scenario& scenario, Host& host);

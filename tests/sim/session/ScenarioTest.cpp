@@ -6,10 +6,12 @@
 #include "session/JsonSource.h"
 #include "session/Scenario.h"
 #include "session/ScenarioSteps.h"
+#include "session/ScenarioWriter.h"
 #include "session/SessionRun.h"
 #include "session/SessionText.h"
 #include "world/KeyNames.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -395,6 +397,58 @@ TEST(ScenarioReplayTest, EverySessionOfOneParsedScenarioPlaysAsAFreshlyReadCopyW
         EXPECT_TRUE(again.trace == first.trace) << "the traces differ";
     }
     fs::remove_all(dir);
+}
+
+// A recorder makes events as the session is played and puts each on the
+// live host's timeline as it comes; played again, what it recorded makes
+// the same session. An event made once a frame has run belongs to the next
+// frame, so its time is a moment past the host's.
+TEST(ScenarioReplayTest, EventsRecordedAsTheyArePlayedPlayTheSameSessionAgain) {
+    struct Made {
+        std::uint64_t after_ms;
+        sim::EventAction does;
+    };
+    const std::vector<Made> made = {
+        {10600, sim::events::Walk{4.0f, 3.0f, 1000}},
+        {11100, sim::events::Tap{105}}, // keypad 9: a slam where the walk has got to
+        {11600, sim::events::Walk{-2.0f, 8.0f, 1500}},
+        {12200, sim::events::Hold{104, 900}},        // keypad 8: the trail, walking
+        {12700, sim::events::Walk{0.0f, 0.0f, 400}}, // takes over
+    };
+    sim::HostOptions options;
+    options.trace_in_memory = true;
+    sim::Scenario recorded;
+    recorded.world.armour = 100;
+    recorded.world.settings.fire_burn_ms = 500;
+    std::vector<std::string> live;
+    {
+        sim::Host host(options);
+        ASSERT_TRUE(host.LoadModule(KORVA_MODULE_PATH)) << host.fault();
+        sim::ApplyScenario(recorded, host);
+        for (const Made& m : made) {
+            ASSERT_TRUE(host.RunUntil(m.after_ms)) << host.fault();
+            sim::ScenarioEvent e{host.clock().now_ms() + 1, m.does, "", 0};
+            ASSERT_FALSE(sim::TimeFault(e.at_ms,
+                                        recorded.events.empty() ? nullptr : &recorded.events.back(),
+                                        recorded.events.size() - 1, recorded.duration_ms)
+                             .size());
+            sim::ScheduleEvent(e, recorded.events.size(), host.timeline());
+            recorded.events.push_back(e);
+        }
+        ASSERT_TRUE(host.RunUntil(16000)) << host.fault();
+        live = host.trace().Lines();
+    }
+    EXPECT_FALSE(sim::CheckScenario(recorded).has_value());
+    sim::Host host(options);
+    ASSERT_TRUE(host.LoadModule(KORVA_MODULE_PATH)) << host.fault();
+    sim::ApplyScenario(Parse(sim::WriteScenario(recorded)), host);
+    ASSERT_TRUE(host.RunUntil(16000)) << host.fault();
+    std::vector<std::string> again = host.trace().Lines();
+    EXPECT_TRUE(again == live) << "the traces differ";
+    EXPECT_GT(std::count_if(
+                  live.begin(), live.end(),
+                  [](const std::string& l) { return l.find("AddExplosion") != std::string::npos; }),
+              2);
 }
 
 //-----------------------------------------------------------------------------
