@@ -47,9 +47,11 @@ void ApplySettings(const SettingsChange& change, World& world);
 void ApplyWorldStart(const WorldStart& start, World& world);
 
 // Puts one event's steps on a timeline (index: its place in its scenario).
-// Events put on in the scenario's order are applied as ApplyScenario's; a
+// Events put on in the scenario's order are applied as ApplyScenario's. A
 // program that plays events as it makes them (a recorder) puts each on as
-// it comes, at or after the time the host has reached.
+// it comes, with a time after the one the host has reached: the frame of
+// that time has run, and an event at it would be applied a frame later
+// than when the scenario is played again.
 void ScheduleEvent(const ScenarioEvent& event, std::size_t index, Timeline& timeline);
 
 // Sets the world up as the scenario says and puts its steps on the host's
