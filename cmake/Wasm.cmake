@@ -1,0 +1,103 @@
+# Wasm.cmake - the WebAssembly build (emscripten): the same plug-in sources
+# and stand-in host as the native build, as korva-sim for node and as the
+# program of the play page.
+#
+# Index
+#   Header-only libraries, one folder each
+#   The stand-in host's rooms and the plug-in, linked together
+#   korva-sim.js: korva-sim's commands under node
+#   The play page's program (see web/)
+#
+# emcc's JavaScript optimizer needs Debian's node modules (the presets set
+# NODE_PATH=/usr/share/nodejs for configure and build).
+
+if(NOT EMSCRIPTEN)
+    message(FATAL_ERROR "the WebAssembly build needs emscripten: configure with the wasm preset")
+endif()
+
+#-----------------------------------------------------------------------------
+# Header-only libraries
+#-----------------------------------------------------------------------------
+
+# The build machine's header-only libraries reach emscripten through a folder
+# that holds only them: the machine's /usr/include as a whole would shadow
+# emscripten's own C and C++ headers.
+set(KORVA_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${KORVA_HOST_HEADERS})
+foreach(header_dir nlohmann CLI fmt)
+    if(NOT EXISTS /usr/include/${header_dir})
+        message(FATAL_ERROR "/usr/include/${header_dir} is missing: scripts/install-deps.sh wasm")
+    endif()
+    if(NOT EXISTS ${KORVA_HOST_HEADERS}/${header_dir})
+        file(CREATE_LINK /usr/include/${header_dir} ${KORVA_HOST_HEADERS}/${header_dir} SYMBOLIC)
+    endif()
+endforeach()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
+add_library(fmt::fmt-header-only INTERFACE IMPORTED)
+target_include_directories(fmt::fmt-header-only SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
+target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
+
+#-----------------------------------------------------------------------------
+# The rooms and the plug-in
+#-----------------------------------------------------------------------------
+
+# Exceptions are JavaScript's in this build, and a call that may throw out of
+# a function with cleanups goes through JavaScript: the frame loop, the
+# natives and the plug-in, which throw nothing, are built without them; the
+# sessions (the scenario reader and its JSON) and the programs, which do,
+# with them.
+set(KORVA_WASM_EXCEPTIONS -fexceptions)
+include(cmake/Rooms.cmake)
+korva_rooms(PLATFORM wasm FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+target_compile_options(korva_room_session PRIVATE ${KORVA_WASM_EXCEPTIONS})
+
+add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
+target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+target_include_directories(korva_plugin_objects PRIVATE ${CMAKE_SOURCE_DIR})
+
+# The host and the plug-in in one static library: the plug-in's natives
+# resolve to the host's when a program links it.
+add_library(alice STATIC $<TARGET_OBJECTS:korva_plugin_objects>)
+target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
+                      korva_room_session)
+
+file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
+add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
+target_compile_options(korva_tools_common PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
+target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools
+                           SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
+target_link_libraries(korva_tools_common PUBLIC alice)
+add_dependencies(korva_tools_common korva_room_rule)
+
+# What every program of this build links with: Asyncify for the script's
+# fiber, exceptions, memory that grows with the session.
+set(KORVA_WASM_LINK
+    -sASYNCIFY=1
+    -sALLOW_MEMORY_GROWTH=1
+    -sDYNAMIC_EXECUTION=0
+    ${KORVA_WASM_EXCEPTIONS})
+
+#-----------------------------------------------------------------------------
+# korva-sim.js
+#-----------------------------------------------------------------------------
+
+# One file (the wasm inside it), run by node, with the machine's files.
+add_executable(korva-sim ${CMAKE_SOURCE_DIR}/tools/wasm/korva-sim.cpp)
+target_compile_options(korva-sim PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
+target_compile_definitions(korva-sim PRIVATE KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(korva-sim PRIVATE korva_tools_common)
+target_link_options(korva-sim PRIVATE ${KORVA_WASM_LINK}
+    -sSINGLE_FILE=1
+    -sENVIRONMENT=node
+    -sNODERAWFS=1
+    -sEXIT_RUNTIME=1)
+
+#-----------------------------------------------------------------------------
+# Tests (tests/wasm)
+#-----------------------------------------------------------------------------
+
+if(KORVA_BUILD_TESTS)
+    enable_testing()
+    add_subdirectory(tests/wasm)
+endif()
