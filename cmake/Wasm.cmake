@@ -67,7 +67,7 @@ add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
 target_compile_options(korva_tools_common PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
 target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools
                            SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
-target_link_libraries(korva_tools_common PUBLIC alice)
+target_link_libraries(korva_tools_common PUBLIC alice korva_version)
 add_dependencies(korva_tools_common korva_room_rule)
 
 # What every program of this build links with: Asyncify for the script's

@@ -3,6 +3,7 @@
 //   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html]
 //                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
 //   korva-sim chaos [--seed N] [--frames M] [--trace FILE] [--module PATH]
+//   korva-sim --version
 //
 // run plays a scenario file (the default session when none is given) and
 // prints what the player would have seen and what happened, in game time,
@@ -49,6 +50,7 @@ std::string DefaultModulePath() {
 int main(int argc, char** argv) {
     CLI::App app{"korva-sim: plays the Korva plug-in in the stand-in host, without the game"};
     app.require_subcommand(1);
+    sim::AddVersionFlag(app, "korva-sim");
 
     CLI::App* run_cmd = app.add_subcommand(
         "run", "play a scenario (the default session when none is given) and print what happened");

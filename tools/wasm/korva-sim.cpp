@@ -4,6 +4,7 @@
 //   node korva-sim.js run [SCENARIO] [--trace FILE] [--report FILE.html]
 //                         [--seed N] [--frame-ms MS] [--duration MS]
 //   node korva-sim.js chaos [--seed N] [--frames M] [--frame-ms MS] [--trace FILE]
+//   node korva-sim.js --version
 //
 // The command lines, the output and the traces are korva-sim's, so that one
 // scenario or one chaos seed played by either build can be compared byte for
@@ -42,6 +43,7 @@ int Run(int argc, char** argv) {
 
     CLI::App app{"korva-sim: plays the Korva plug-in in the stand-in host, without the game "
                  "(WebAssembly build)"};
+    sim::AddVersionFlag(app, "korva-sim");
     app.require_subcommand(1);
     CLI::App* run_cmd = app.add_subcommand(
         "run", "play a scenario (the default session when none is given) and print what happened");
