@@ -101,3 +101,36 @@ if(KORVA_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/wasm)
 endif()
+
+#-----------------------------------------------------------------------------
+# The play page
+#-----------------------------------------------------------------------------
+
+# The page's program: a module that the page instantiates once per session,
+# from the wasm it carries inline (so it fetches nothing, and emscripten's
+# own fetch of it never runs).
+add_executable(korva-play ${CMAKE_SOURCE_DIR}/tools/wasm/korva-play.cpp)
+target_compile_options(korva-play PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
+target_link_libraries(korva-play PRIVATE alice)
+target_link_options(korva-play PRIVATE ${KORVA_WASM_LINK}
+    -sENVIRONMENT=web
+    -sMODULARIZE=1
+    -sEXPORT_NAME=KorvaPlay
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
+    -sEXPORTED_FUNCTIONS=_malloc,_free)
+
+# out/play.html's source: the page, its script and style, the starting world
+# and the program, put together into one file.
+set(KORVA_WEB ${CMAKE_SOURCE_DIR}/web)
+set(KORVA_PAGE ${CMAKE_BINARY_DIR}/play.html)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(
+    OUTPUT ${KORVA_PAGE}
+    COMMAND Python3::Interpreter ${KORVA_WEB}/make_page.py --web ${KORVA_WEB}
+            --js $<TARGET_FILE:korva-play>
+            --wasm $<TARGET_FILE_DIR:korva-play>/korva-play.wasm --out ${KORVA_PAGE}
+    DEPENDS korva-play ${KORVA_WEB}/make_page.py ${KORVA_WEB}/play.html ${KORVA_WEB}/play.js
+            ${KORVA_WEB}/play.css ${KORVA_WEB}/start.json
+    COMMENT "Putting the play page together: build/wasm/play.html"
+    VERBATIM)
+add_custom_target(korva_play_page ALL DEPENDS ${KORVA_PAGE})
