@@ -43,14 +43,17 @@ target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
 #-----------------------------------------------------------------------------
 
 # Exceptions are JavaScript's in this build, and a call that may throw out of
-# a function with cleanups goes through JavaScript: the frame loop, the
-# natives and the plug-in, which throw nothing, are built without them; the
-# sessions (the scenario reader and its JSON) and the programs, which do,
-# with them.
+# a function with cleanups goes through JavaScript: everything that runs in
+# a frame (the frame loop, the natives, the plug-in, the session log), which
+# throws nothing, is built without them; the scenario reader and its JSON,
+# which throw and catch, and the programs (CLI11), with them.
 set(KORVA_WASM_EXCEPTIONS -fexceptions)
 include(cmake/Rooms.cmake)
 korva_rooms(PLATFORM wasm FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
-target_compile_options(korva_room_session PRIVATE ${KORVA_WASM_EXCEPTIONS})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
+                            ${CMAKE_SOURCE_DIR}/sim/session/JsonSource.cpp
+                            TARGET_DIRECTORY korva_room_session
+                            PROPERTIES COMPILE_OPTIONS ${KORVA_WASM_EXCEPTIONS})
 
 add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
