@@ -60,8 +60,15 @@ std::unique_ptr<LiveSession> LiveSession::Start(std::string_view text, const std
         return nullptr;
     }
     ApplyScenario(s->scenario_, *s->host_);
-    s->log_.Begin(s->host_->world());
+    s->log_.Begin(*s->host_);
     return s;
+}
+
+LiveSession::~LiveSession() {
+    // The log watches the host's calls; the host outlives it here.
+    if (host_) {
+        host_->SetCallObserver(nullptr);
+    }
 }
 
 bool LiveSession::StepFrame() {

@@ -39,6 +39,7 @@ class LiveSession {
     // line 0), when the text is refused or the module cannot be loaded.
     static std::unique_ptr<LiveSession> Start(std::string_view text, const std::string& file,
                                               const std::string& module_path, ScenarioError* error);
+    ~LiveSession();
     LiveSession(const LiveSession&) = delete;
     LiveSession& operator=(const LiveSession&) = delete;
 
