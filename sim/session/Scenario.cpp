@@ -539,6 +539,13 @@ events::Walk ReadWalk(const Members& m) {
     return e;
 }
 
+events::Go ReadGo(const Members& m) {
+    events::Go e;
+    e.heading = m.Float("heading", -3600.0, 3600.0);
+    e.speed = m.Float("speed", 0.1, 100.0);
+    return e;
+}
+
 events::RemoveMember ReadRemoveMember(const Members& m) {
     events::RemoveMember e;
     e.member = static_cast<std::uint32_t>(m.Int("member", 1, 7));
@@ -615,6 +622,8 @@ const std::vector<EventSpec>& EventSpecs() {
         {events::MaxArmour::kDo, {"value"}, AsAction<ReadMaxArmour>},
         {events::Move::kDo, {"x", "y", "z", "heading"}, AsAction<ReadMove>},
         {events::Walk::kDo, {"x", "y", "for_ms"}, AsAction<ReadWalk>},
+        {events::Go::kDo, {"heading", "speed"}, AsAction<ReadGo>},
+        {events::Stop::kDo, {}, AsAction<ReadNothing<events::Stop>>},
         {events::RemoveMember::kDo, {"member", "kill"}, AsAction<ReadRemoveMember>},
         {events::Settings::kDo, SettingNames(), AsAction<ReadSettings>},
         {events::Player::kDo, {"index", "playing", "has_char"}, AsAction<ReadPlayer>},

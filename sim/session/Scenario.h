@@ -242,6 +242,18 @@ struct Walk {
     std::uint64_t for_ms = 1;
     bool operator==(const Walk&) const = default;
 };
+// A steady walk, as the play page's movement keys make one: on at a heading
+// and a pace until the next go, a walk or a stop (World::Go).
+struct Go {
+    static constexpr const char* kDo = "go";
+    float heading = 0.0f;
+    float speed = 1.0f; // metres a second
+    bool operator==(const Go&) const = default;
+};
+struct Stop {
+    static constexpr const char* kDo = "stop";
+    bool operator==(const Stop&) const = default;
+};
 // The game takes the squad's member-th living member (1-based, oldest
 // first), or kills it.
 struct RemoveMember {
@@ -271,7 +283,8 @@ using EventAction =
                  events::Aim, events::Control, events::Fade, events::Water, events::Die,
                  events::Arrest, events::Respawn, events::EnterCar, events::LeaveCar, events::Jump,
                  events::Fall, events::Wanted, events::Armour, events::MaxArmour, events::Move,
-                 events::Walk, events::RemoveMember, events::Settings, events::Player>;
+                 events::Walk, events::Go, events::Stop, events::RemoveMember, events::Settings,
+                 events::Player>;
 
 // The event's "do".
 const char* EventKind(const EventAction& action);

@@ -272,6 +272,16 @@ void Steps(const events::Walk& e, StepMaker& m) {
     m.Later(e.for_ms, "", [](World& w, std::uint64_t now_ms) { w.ArriveIfDue(now_ms); });
 }
 
+void Steps(const events::Go& e, StepMaker& m) {
+    std::ostringstream what;
+    what << "the player walks on facing " << e.heading << " degrees at " << e.speed << " m/s";
+    m.Now(what.str(), [e](World& w, std::uint64_t) { w.Go(e.heading, e.speed); });
+}
+
+void Steps(const events::Stop&, StepMaker& m) {
+    m.Now("the player stops", [](World& w, std::uint64_t) { w.Stop(); });
+}
+
 void Steps(const events::RemoveMember& e, StepMaker& m) {
     m.Now(std::string("the game ") + (e.kill ? "kills" : "removes") + " squad member " +
               std::to_string(e.member),

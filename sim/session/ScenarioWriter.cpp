@@ -307,6 +307,11 @@ void Members(const events::Walk& e, Object& o) {
     o.Add("y", Num(e.y));
     o.Add("for_ms", Int(static_cast<std::int64_t>(e.for_ms)));
 }
+void Members(const events::Go& e, Object& o) {
+    o.Add("heading", Num(e.heading));
+    o.Add("speed", Num(e.speed));
+}
+void Members(const events::Stop&, Object&) {}
 void Members(const events::RemoveMember& e, Object& o) {
     o.Add("member", Int(e.member));
     if (e.kill) {

@@ -224,6 +224,15 @@ struct Character {
 // Cars, blips, groups
 //-----------------------------------------------------------------------------
 
+// The player's steady walk under the keys of the play page: a heading and a
+// pace, with no end of its own. Each frame on the ground and on foot moves
+// the character by the pace times the frame's length, facing the heading;
+// in the air the jump carries it, in a car it waits.
+struct SteadyWalk {
+    float heading_deg = 0.0f;
+    float speed = 0.0f; // metres a second
+};
+
 struct CarState {
     std::uint32_t handle = 0;
     bool is_taxi = false;
@@ -369,6 +378,7 @@ class World {
     std::vector<TextShown> texts;
     std::vector<ArmourChange> armour_changes;
     ScriptedDraws draws;
+    std::optional<SteadyWalk> steady_walk;
 
     // Calls the world tolerated but that show a fault in the script: a
     // handle of a character that is gone, a character deleted twice.
@@ -438,7 +448,8 @@ class World {
     void StartJump(const JumpStart& start, std::uint64_t now_ms);
     // The player's character sets out for (x, y), to arrive for_ms after
     // due_ms, the time the walk was asked for (now_ms, the frame it sets out
-    // in, may be later). A walk under way gives way to the new one.
+    // in, may be later). It takes over from a walk or a steady walk under
+    // way.
     void StartWalk(float x, float y, std::uint64_t for_ms, std::uint64_t due_ms,
                    std::uint64_t now_ms);
     // The walk's steps up to upto_ms, in the frame of now_ms; the timeline
@@ -453,6 +464,10 @@ class World {
     // that what comes after it at that time (the next walk, a move) finds the
     // walker arrived.
     void ArriveIfDue(std::uint64_t now_ms);
+    // The player's character walks on steadily, taking over from any walk
+    // under way; or it stops, ending either kind of walk.
+    void Go(float heading_deg, float speed);
+    void Stop();
     // The player's character swims, or climbs out onto the ground.
     void EnterWater();
     void LeaveWater();
@@ -488,6 +503,8 @@ class World {
     }
 
   private:
+    // A frame of the steady walk.
+    void StepSteadyWalk(std::uint32_t frame_ms);
     // Step for one character that has something going on.
     void StepChar(Character& c, std::uint64_t now_ms, std::uint32_t frame_ms);
     // The walker placed by now_ms if a step falls at or before upto_ms.

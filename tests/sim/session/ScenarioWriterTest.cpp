@@ -116,6 +116,8 @@ TEST(ScenarioWriterTest, AScenarioBuiltEventByEventReadsBackTheSame) {
         At(22300, Move{1.5f, std::nullopt, std::nullopt, -90.0f}),
         At(22400, Move{std::nullopt, std::nullopt, 3.0f, std::nullopt}),
         At(22500, Walk{0.1f, -7.25f, 1234}),
+        At(23000, Go{-33.5f, 4.25f}),
+        At(23500, Stop{}),
         At(24000, RemoveMember{7, true}),
         At(24000, RemoveMember{1, false}),
         At(25000, Settings{some}),
