@@ -9,11 +9,11 @@
 
 #include "session/ScenarioWriter.h"
 
+#include "engine/FloatText.h"
 #include "world/KeyNames.h"
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +42,13 @@ std::string Num(double v) {
     if (!std::isfinite(v)) {
         return "null";
     }
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    // The JSON library's own shortest text that reads back to the value;
+    // "3000.0" is written as the file would give it, "3000".
+    std::string text = nlohmann::json(v).dump();
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) {
+        text.resize(text.size() - 2);
+    }
+    return text;
 }
 
 // The reader takes a number as a double and rounds it to float: the
@@ -55,12 +59,12 @@ std::string Num(float v) {
     if (!std::isfinite(v)) {
         return "null";
     }
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string text(buf, r.ptr);
+    char buf[kFloatTextBytes];
+    std::string text(buf, FloatText(v, buf));
     if (static_cast<float>(std::strtod(text.c_str(), nullptr)) != v) {
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-        text = buf;
+        char nine[32];
+        std::snprintf(nine, sizeof nine, "%.9g", static_cast<double>(v));
+        text = nine;
     }
     return text;
 }
