@@ -23,6 +23,7 @@ target_link_options(korva PRIVATE -Wl,--defsym=main=KorvaMain)
 # The stand-in host: one library per room (cmake/Rooms.cmake), all of them in
 # one shared library, which the module's natives resolve against.
 find_package(nlohmann_json 3 REQUIRED)
+find_package(fmt REQUIRED)
 include(cmake/Rooms.cmake)
 # The library's calls to its own functions (the frame loop's into the
 # switch, Wait's into Yield) are direct calls, not calls through the

@@ -4,12 +4,14 @@
 //   Put, PutInt, PutBytes, PutJsonString (ScanText)   numbers and texts,
 //                                 written through a pointer
 //   AppendJsonString, OpenFile, AppendF32, Header
-//   WriteBegin .. WriteEnd        one line, member by member (FloatText:
+//   WriteBegin .. WriteEnd        one line, member by member (LastFloatText:
 //                                 the last float's text, kept)
 //   Room (Grow), Commit, Flush, Close   the buffer and where a line goes
 //   Lines                         the memory's text, line by line
 
 #include "engine/TraceWriter.h"
+
+#include "engine/FloatText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -287,9 +289,8 @@ void TraceWriter::AppendF32(std::string& out, float v) {
             return;
         }
     }
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::size_t n = static_cast<std::size_t>(r.ptr - buf);
+    char buf[kFloatTextBytes];
+    std::size_t n = FloatText(v, buf);
     bool has_point = std::memchr(buf, '.', n) != nullptr || std::memchr(buf, 'e', n) != nullptr;
     out.append(buf, n);
     if (!has_point) {
@@ -366,7 +367,7 @@ void TraceWriter::WriteArgI32(std::int32_t v) {
     Done(PutInt(Sep(Room(kIntChars + 1)), v));
 }
 
-const std::string& TraceWriter::FloatText(float v) {
+const std::string& TraceWriter::LastFloatText(float v) {
     // Most floats are the same speed, call after call: the text of the
     // last one (by its bits, so -0 and 0 stay apart) is kept.
     std::uint32_t bits;
@@ -380,7 +381,7 @@ const std::string& TraceWriter::FloatText(float v) {
 }
 
 void TraceWriter::WriteArgF32(float v) {
-    const std::string& text = FloatText(v);
+    const std::string& text = LastFloatText(v);
     char* p = Sep(Room(text.size() + 1));
     Done(PutBytes(p, text.data(), text.size()));
 }
@@ -433,7 +434,7 @@ void TraceWriter::WriteOutI32(std::int32_t v) {
     Done(PutInt(OpenOut(Room(kIntChars + 10)), v));
 }
 void TraceWriter::WriteOutF32(float v) {
-    const std::string& text = FloatText(v);
+    const std::string& text = LastFloatText(v);
     char* p = OpenOut(Room(text.size() + 10));
     Done(PutBytes(p, text.data(), text.size()));
 }

@@ -195,7 +195,7 @@ class TraceWriter {
     std::size_t size_ = 0;
     std::size_t line_start_ = 0;
     // The text of the last float written (AppendF32), and its bits.
-    const std::string& FloatText(float v);
+    const std::string& LastFloatText(float v);
     std::uint32_t float_bits_ = 0;
     std::string float_text_;
     std::string memory_text_;
