@@ -4,10 +4,11 @@
 An anchor is the best existing code for the same job, timed in the same
 binary and the same run: Boost.Context's jump_fcontext round trip for the
 switch and Wait, the straight-line frame for the plug-in's frame, plain
-fwrite of the same bytes for the trace writer. The default session of
-korva-sim is timed as well, as a process.
+fwrite of the same bytes for the trace writer, and for the wasm build's
+frames (with --wasm-sim) the native korva-sim on the same session. The
+default session of korva-sim is timed as well, as a process.
 
-    figures.py FRAME.json HOST.json KORVA_SIM [--runs N] [--trace-dir DIR]
+    figures.py FRAME.json HOST.json KORVA_SIM [--runs N] [--trace-dir DIR] [--wasm-sim JS]
 
 FRAME.json and HOST.json are Google Benchmark's JSON output of
 korva_bench_frame and korva_bench_host, run with repetitions; the medians
@@ -64,6 +65,23 @@ def session(korva_sim, runs, trace_dir):
     return game_s, frames, results
 
 
+def hour_fps(command, runs):
+    """Median frames/s of `korva-sim run` on the default session stretched to an
+    hour of game time, no trace, as a whole process; and the frame count."""
+    rates = []
+    frames = 0
+    for _ in range(runs):
+        out = subprocess.run([*command, "run", "scenarios/default.json", "--duration", "3600000"],
+                             check=True, capture_output=True, text=True).stdout
+        m = re.search(r" in (\d+) frames of", out)
+        w = re.search(r"wall time\s+([0-9.]+) s", out)
+        if not m or not w:
+            sys.exit(f"{command[-1]} run printed no frame count or wall time")
+        frames = int(m.group(1))
+        rates.append(frames / float(w.group(1)))
+    return statistics.median(rates), frames
+
+
 def verdict(ok):
     return "met" if ok else "MISSED"
 
@@ -75,8 +93,8 @@ def main():
     ap.add_argument("korva_sim")
     ap.add_argument("--runs", type=int, default=21)
     ap.add_argument("--trace-dir", default=tempfile.gettempdir())
-    ap.add_argument("--wasm-fps", type=float, default=0.0,
-                    help="steady frames/s of the wasm build under node, when there is one")
+    ap.add_argument("--wasm-sim", default="",
+                    help="the wasm build's korva-sim.js, timed under node beside the native korva-sim")
     args = ap.parse_args()
 
     context, frame = medians(args.frame_json)
@@ -116,11 +134,18 @@ def main():
           f"{off['calls_per_s']:14,.0f} calls/s ({1e9 / off['calls_per_s']:.2f} ns a call)"
           f"   target >= 1,000,000 frames/s   {verdict(off['items_per_second'] >= 1e6)}")
     print(f"  calls per frame {off['calls_per_frame']:.2f}")
-    if args.wasm_fps:
-        print(f"  wasm build      {args.wasm_fps:12,.0f} frames/s   "
-              f"{off['items_per_second'] / args.wasm_fps:5.2f} x faster natively")
+    if args.wasm_sim and os.path.exists(args.wasm_sim) and os.path.exists(args.korva_sim):
+        # The same program in both builds, on the same session: korva-sim run
+        # (its session log observes every call, so these are not plain calls).
+        native_fps, frames = hour_fps([args.korva_sim], 3)
+        wasm_fps, _ = hour_fps(["node", args.wasm_sim], 3)
+        print(f"  korva-sim run, the default session stretched to an hour ({frames:,} frames, no "
+              f"trace, whole process; median of 3)")
+        print(f"    anchor: native build {native_fps:10,.0f} frames/s")
+        print(f"    wasm build, node     {wasm_fps:10,.0f} frames/s   {wasm_fps / native_fps:5.2f} x anchor")
     else:
-        print("  wasm build      no figure: no wasm build to run")
+        print("  wasm build      no figure: no build/wasm/korva-sim.js (cmake --preset wasm && "
+              "cmake --build --preset wasm)")
     print()
     print("the trace written to a file; anchor: plain fwrite of the same bytes, in the writer's")
     print("flush size")

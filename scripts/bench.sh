@@ -3,7 +3,9 @@
 # BENCHMARKS.md, each beside its anchor (the best existing code for the same
 # job, timed in the same binary and run), the ratio and its target.
 #
-#   scripts/bench.sh           every figure; takes a few minutes
+#   scripts/bench.sh           every figure (with the wasm build's steady frames
+#                              beside the native build's when build/wasm is
+#                              built); takes a few minutes
 #   scripts/bench.sh --check   builds, proves the frame benchmark times the
 #                              frame it names, and runs every benchmark once,
 #                              briefly, without figures (the test command's
@@ -43,4 +45,9 @@ echo "== benchmarks (7 repetitions each, interleaved; medians below) =="
 echo
 echo "== figures =="
 grep -m1 'model name' /proc/cpuinfo | sed 's/^model name\s*:\s*/cpu: /'
-python3 bench/figures.py "$out/frame.json" "$out/host.json" "$bin/korva-sim"
+# The wasm build's steady frames beside the native build's, when it is built.
+wasm=()
+if [ -f build/wasm/korva-sim.js ] && command -v node >/dev/null; then
+    wasm=(--wasm-sim build/wasm/korva-sim.js)
+fi
+python3 bench/figures.py "$out/frame.json" "$out/host.json" "$bin/korva-sim" "${wasm[@]}"
