@@ -25,6 +25,7 @@ Host::~Host() {
     // The module is unloaded (module_ goes) after the script's stack is no
     // longer used; the script itself is simply never resumed.
     current_ = nullptr;
+    plain_call_host_ = nullptr;
 }
 
 bool Host::LoadModule(const std::string& path) {
@@ -50,9 +51,9 @@ inline void Host::ResumeScript() {
     }
     // The trace's sinks are the host's to set (SetRecorded).
     assert(call_mode_.recorded() == (trace_.on() || observer_ != nullptr));
-    call_mode_.Set(CallMode::kOutsideScript, false);
+    SetMode(CallMode::kOutsideScript, false);
     scheduler_.Resume();
-    call_mode_.Set(CallMode::kOutsideScript, true);
+    SetMode(CallMode::kOutsideScript, true);
 }
 
 void Host::Begin() {
@@ -108,7 +109,7 @@ void Host::WaitOutsideScript() {
 }
 
 void Host::Fault(const std::string& message) {
-    call_mode_.Set(CallMode::kFaulted, true);
+    SetMode(CallMode::kFaulted, true);
     if (fault_.empty()) {
         fault_ = message;
     }

@@ -57,6 +57,9 @@ class Host {
 
     // The live host, or nullptr. Inline: every native starts here.
     static Host* Current() { return current_; }
+    // The live host while a call made now is plain (CallMode.h), else
+    // nullptr: a native's shortcut asks one question instead of two.
+    static Host* PlainCallHost() { return plain_call_host_; }
 
     // Loads the module and finds "main". False, with fault() saying why,
     // when it cannot.
@@ -86,7 +89,7 @@ class Host {
     // puts the world back. Not owned.
     void SetAnswers(AnswerSource* answers) {
         answers_ = answers;
-        call_mode_.Set(CallMode::kAnswered, answers_ != nullptr);
+        SetMode(CallMode::kAnswered, answers_ != nullptr);
     }
     AnswerSource* answers() const { return answers_; }
 
@@ -156,10 +159,16 @@ class Host {
     void ResumeScript();
     // The trace's sinks are set once, from the options, as the host is
     // made; the observer whenever it is set.
-    void SetRecorded() { call_mode_.Set(CallMode::kRecorded, trace_.on() || observer_ != nullptr); }
+    void SetRecorded() { SetMode(CallMode::kRecorded, trace_.on() || observer_ != nullptr); }
+    // Every change of the call mode goes through here.
+    void SetMode(CallMode::Reason reason, bool on) {
+        call_mode_.Set(reason, on);
+        plain_call_host_ = call_mode_.plain() ? this : nullptr;
+    }
     [[gnu::cold]] void WaitOutsideScript();
 
     static inline Host* current_ = nullptr;
+    static inline Host* plain_call_host_ = nullptr; // current_ while its call mode is plain
 
     HostOptions options_;
     World world_;

@@ -73,10 +73,7 @@ class NativeCall {
 
     // For a native's own shortcut in a plain call: the host when the call
     // is plain, else nullptr, and the call takes the whole road.
-    [[gnu::always_inline]] static Host* PlainCallHost() {
-        Host* h = Host::Current();
-        return h != nullptr && h->call_mode().plain() ? h : nullptr;
-    }
+    [[gnu::always_inline]] static Host* PlainCallHost() { return Host::PlainCallHost(); }
     // The same, for a call on a character: the character of handle when the
     // call is plain and the character is found at once and exists; nullptr
     // otherwise, and the call takes the whole road through a NativeCall,
