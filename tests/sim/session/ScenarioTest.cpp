@@ -4,8 +4,8 @@
 #include "support/HostFixture.h"
 
 #include "session/JsonSource.h"
-#include "world/KeyNames.h"
 #include "session/Scenario.h"
+#include "world/KeyNames.h"
 
 #include <string>
 
@@ -365,6 +365,70 @@ TEST(JsonSourceTest, KnowsWhereEveryMemberAndElementStands) {
     EXPECT_EQ(pos("/a~1b/1/c"), "4:6");
     EXPECT_EQ(pos("/a~1b/1/missing"), "4:5"); // the nearest known place
     EXPECT_EQ(src.root()["a/b"][1]["c"], true);
+}
+
+// Nesting is refused where the first array or object too deep opens, before
+// anything is built from it; up to the limit it reads.
+TEST(JsonSourceTest, RefusesNestingPastTheLimitWhereItStarts) {
+    struct Case {
+        const char* name;
+        std::string open; // one level
+        std::string close;
+    };
+    const std::size_t limit = sim::kMaxJsonDepth;
+    for (const Case& c : {Case{"arrays", "[", "]"}, Case{"objects", "{\"a\":", "}"}}) {
+        // The top object is the first level, "events" the second.
+        auto nested = [&](std::size_t levels) {
+            std::string text = "{\n  \"events\": ";
+            for (std::size_t i = 0; i < levels - 1; ++i) {
+                text += c.open;
+            }
+            text += "0";
+            for (std::size_t i = 0; i < levels - 1; ++i) {
+                text += c.close;
+            }
+            return text + "\n}\n";
+        };
+        sim::JsonSource src;
+        std::string message;
+        sim::SourcePos at;
+        EXPECT_TRUE(src.Parse(nested(limit), &message, &at)) << c.name << ": " << message;
+
+        ASSERT_FALSE(src.Parse(nested(limit + 1), &message, &at)) << c.name;
+        EXPECT_NE(message.find("nested deeper than 64 levels"), std::string::npos) << message;
+        EXPECT_EQ(at.line, 2) << c.name;
+        // "  \"events\": " is 12 characters; the first level too deep is the
+        // last one opened.
+        EXPECT_EQ(at.column, static_cast<int>(13 + (limit - 1) * c.open.size())) << c.name;
+
+        // Far deeper still: the same refusal at the same place, as quickly.
+        ASSERT_FALSE(src.Parse(nested(200000), &message, &at)) << c.name;
+        EXPECT_EQ(at.column, static_cast<int>(13 + (limit - 1) * c.open.size())) << c.name;
+    }
+}
+
+// A wide text keeps every place: the last element of a long array under a
+// long member name, and a member of an object further down.
+TEST(JsonSourceTest, KnowsThePlacesOfAWideText) {
+    std::string key(20000, 'k');
+    std::string text = "{\"" + key + "\": [";
+    for (int i = 0; i < 20000; ++i) {
+        text += i ? ",\n0" : "0";
+    }
+    text += "], \"b\": {\"c\": [1, {\"d~/\": 2}]}}";
+    sim::JsonSource src;
+    std::string message;
+    sim::SourcePos at;
+    ASSERT_TRUE(src.Parse(text, &message, &at)) << message;
+    sim::SourcePos last = src.At("/" + key + "/19999");
+    EXPECT_EQ(last.line, 20000);
+    EXPECT_EQ(last.column, 1);
+    sim::SourcePos d = src.At("/b/c/1/d~0~1");
+    EXPECT_EQ(d.line, 20000);
+    EXPECT_EQ(d.column, 21);
+    sim::SourcePos missing = src.At("/" + key + "/20000"); // no such element: its array's key
+    EXPECT_EQ(missing.line, 1);
+    EXPECT_EQ(missing.column, 2);
 }
 
 } // namespace
