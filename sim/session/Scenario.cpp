@@ -3,6 +3,7 @@
 #include "natives/Host.h"
 #include "world/HostMath.h"
 #include "session/JsonSource.h"
+#include "session/TextFile.h"
 #include "world/KeyNames.h"
 
 #include <algorithm>
@@ -1082,20 +1083,13 @@ ScenarioRead ParseScenario(std::string_view text, const std::string& file) {
 }
 
 ScenarioRead ReadScenarioFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    TextFileRead file = ReadTextFile(path, kMaxScenarioBytes, "a scenario file");
+    if (!file.ok) {
         ScenarioRead out;
-        out.error = ScenarioError{path, 0, 0, std::string("cannot open: ") + std::strerror(errno)};
+        out.error = ScenarioError{path, 0, 0, file.error};
         return out;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        ScenarioRead out;
-        out.error = ScenarioError{path, 0, 0, "cannot read the file"};
-        return out;
-    }
-    return ParseScenario(text.str(), path);
+    return ParseScenario(file.text, path);
 }
 
 void ApplyScenario(const Scenario& scenario, Host& host) {

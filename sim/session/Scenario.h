@@ -20,6 +20,7 @@
 #include "world/Timeline.h"
 #include "world/World.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,6 +46,9 @@ struct ScenarioError {
 constexpr std::uint32_t kMaxFrameMs = 1000;
 constexpr std::uint64_t kMaxDurationMs = 24ull * 60 * 60 * 1000;
 constexpr std::uint64_t kDefaultDurationMs = 60000;
+// A scenario file larger than this is refused unread; the longest session
+// anyone writes by hand is a small fraction of it.
+constexpr std::size_t kMaxScenarioBytes = std::size_t{4} << 20;
 
 struct ScenarioEvent {
     std::uint64_t at_ms = 0;

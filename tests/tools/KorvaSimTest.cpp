@@ -2,6 +2,7 @@
 // scenario, bad input at the command line, reproducible traces, and chaos.
 
 #include "support/HostFixture.h"
+#include "support/TempDir.h"
 
 #include "natives/ChaosAnswers.h"
 #include "session/ChaosRun.h"
@@ -32,31 +33,6 @@ std::string ReadFile(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
-
-// A directory of its own for each test, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "korva-sim-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    fs::path path_;
-};
 
 struct ToolRun {
     int status = -1;

@@ -2,12 +2,20 @@
 // input is refused.
 
 #include "support/HostFixture.h"
+#include "support/TempDir.h"
 
 #include "session/JsonSource.h"
 #include "session/Scenario.h"
 #include "world/KeyNames.h"
 
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace korva_test {
 namespace {
@@ -139,11 +147,56 @@ TEST_P(BadScenarioTest, IsRefusedWithTheFileLineColumnAndTheFault) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadScenarioTest, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ScenarioFileTest, AFileThatCannotBeOpenedIsNamed) {
-    sim::ScenarioRead r = sim::ReadScenarioFile("/nonexistent/korva.json");
-    ASSERT_FALSE(r.scenario);
-    EXPECT_EQ(r.error.Text().rfind("/nonexistent/korva.json: cannot open", 0), 0u)
-        << r.error.Text();
+// What cannot be a scenario file is refused for what it is, with no line,
+// and an input without an end is given up on at the size limit.
+TEST(ScenarioFileTest, WhatIsNoScenarioFileIsNamedForWhatItIs) {
+    TempDir dir;
+    const std::string big = (dir.path() / "big.json").string();
+    {
+        // Sound JSON, one byte over the limit.
+        std::ofstream out(big, std::ios::binary);
+        out << "{\"description\": \"" << std::string(sim::kMaxScenarioBytes - 18, 'x') << "\"}";
+    }
+    ASSERT_EQ(std::filesystem::file_size(big), sim::kMaxScenarioBytes + 1);
+    const std::string full = (dir.path() / "full.json").string();
+    {
+        std::ofstream out(full, std::ios::binary);
+        out << "{\"description\": \"" << std::string(sim::kMaxScenarioBytes - 19, 'x') << "\"}";
+    }
+    // At the limit it reads.
+    EXPECT_TRUE(sim::ReadScenarioFile(full).scenario);
+    const std::string fifo = (dir.path() / "endless.json").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A writer that never stops, until the reader gives up and its writes
+    // fail.
+    auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        std::FILE* f = std::fopen(fifo.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::string block(4096, ' ');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        std::fclose(f);
+    });
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"/nonexistent/korva.json", ": cannot open: No such file or directory"},
+        {dir.path().string(), ": is a directory, not a scenario file"},
+        {big, ": larger than 4 MiB, the most a scenario file may hold"},
+        {"/dev/zero", ": larger than 4 MiB, the most a scenario file may hold"},
+        {fifo, ": larger than 4 MiB, the most a scenario file may hold"},
+    };
+    for (const Case& c : cases) {
+        sim::ScenarioRead r = sim::ReadScenarioFile(c.path);
+        ASSERT_FALSE(r.scenario) << c.path;
+        EXPECT_EQ(r.error.line, 0) << r.error.Text();
+        EXPECT_EQ(r.error.Text(), c.path + c.says);
+    }
+    writer.join();
+    std::signal(SIGPIPE, old_pipe);
 }
 
 //-----------------------------------------------------------------------------
