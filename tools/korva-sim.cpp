@@ -74,5 +74,5 @@ int main(int argc, char** argv) {
         return sim::PlayScenario("korva-sim", path, args, DefaultModulePath());
     }
     chaos.module_path = chaos_module.empty() ? DefaultModulePath() : chaos_module;
-    return sim::PlayChaos(chaos);
+    return sim::PlayChaos("korva-sim", chaos);
 }

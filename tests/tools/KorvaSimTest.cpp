@@ -9,9 +9,11 @@
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -382,6 +384,70 @@ TEST_P(BadInputTest, ExitsTwoNamingTheLineAndWritesNoReportOrTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(kBadInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An output is put in place by a rename that replaces what was there: one
+// that names an input or the other output, or a place that cannot take a
+// file, is refused before anything runs, and every file is left as it was.
+struct OutputCase {
+    const char* name;
+    const char* args;
+    const char* says; // on stderr, after "korva-sim: "
+};
+
+const OutputCase kOutputCases[] = {
+    {"ReportOverTheScenario", "run s.json --report s.json",
+     "--report s.json is the scenario s.json: an output never replaces an input"},
+    {"TraceOverTheScenario", "run s.json --trace ./sub/../s.json",
+     "--trace ./sub/../s.json is the scenario s.json"},
+    {"TraceOverTheScenarioThroughALink", "run s.json --trace link.json",
+     "--trace link.json is the scenario s.json"},
+    {"ReportOverTheLinkedScenario", "run link.json --report s.json",
+     "--report s.json is the scenario link.json"},
+    {"TraceOverAHardLink", "run s.json --trace hard.json", "--trace hard.json is the scenario"},
+    {"TraceOverTheModule", "run s.json --module m.so --trace m.so",
+     "--trace m.so is the module m.so"},
+    {"TraceAndReportInOneFile", "run s.json --trace out --report sub/../out",
+     "--trace out and --report sub/../out are the same file"},
+    {"TraceIntoADirectory", "run s.json --trace sub",
+     "--trace: cannot write sub: it is a directory"},
+    {"ReportIntoADirectory", "run s.json --report sub",
+     "--report: cannot write sub: it is a directory"},
+    {"TraceOverAPipe", "run s.json --trace pipe",
+     "--trace: cannot write pipe: it is no plain file"},
+    {"TraceIntoNoFolder", "run s.json --trace none/t.jsonl",
+     "--trace: cannot write none/t.jsonl: No such file or directory"},
+    {"ChaosTraceIntoADirectory", "chaos --frames 10 --trace sub",
+     "--trace: cannot write sub: it is a directory"},
+    {"ChaosTraceOverTheModule", "chaos --frames 10 --module m.so --trace m.so",
+     "--trace m.so is the module m.so"},
+};
+
+class OutputPlaceTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputPlaceTest, IsRefusedBeforeTheRunAndLeavesEveryFileAsItWas) {
+    TempDir dir;
+    const std::string scenario = ReadFile(kScenarios / "stun-punch-blast.json");
+    std::ofstream(dir.path() / "s.json") << scenario;
+    std::ofstream(dir.path() / "m.so") << "not a module";
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink("s.json", dir.path() / "link.json");
+    fs::create_hard_link(dir.path() / "s.json", dir.path() / "hard.json");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    const std::vector<std::string> before = dir.Names();
+
+    ToolRun r = RunTool(GetParam().args, dir.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "") << "the run went ahead";
+    EXPECT_EQ(r.err.rfind(std::string("korva-sim: ") + GetParam().says, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(ReadFile(dir.path() / "s.json"), scenario);
+    EXPECT_EQ(ReadFile(dir.path() / "m.so"), "not a module");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputPlaceTest, ::testing::ValuesIn(kOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KorvaSimCommandTest, AWrongOptionIsBadInputToo) {

@@ -6,8 +6,8 @@
 
 #pragma once
 
-#include "session/SessionRun.h"
 #include "common/ToolCommon.h"
+#include "session/SessionRun.h"
 
 #include <CLI/CLI.hpp>
 

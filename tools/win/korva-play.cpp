@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     }
     if (*chaos_cmd) {
         chaos.module_path = chaos_module.empty() ? DefaultModulePath() : chaos_module;
-        return sim::PlayChaos(chaos);
+        return sim::PlayChaos("korva-play", chaos);
     }
     sim::PlayArgs args = play.Parsed();
     std::string path = args.scenario.empty() ? DefaultScenarioPath() : args.scenario;
