@@ -28,6 +28,7 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
             result.fault = host.fault();
             return result;
         }
+        result.started = true;
         ApplyScenario(scenario, host);
         result.log.Begin(host.world());
         // One frame at a time, so the log sees every frame's changes.

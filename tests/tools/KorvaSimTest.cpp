@@ -460,6 +460,58 @@ TEST(KorvaSimCommandTest, AWrongOptionIsBadInputToo) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
+// What a new user types first is answered for what it is: a misspelt or
+// missing command named with the commands, help asked for by name, a seed
+// out of the range a scenario file takes, a module that is not there.
+struct CommandCase {
+    const char* args;
+    int status;
+    const char* err; // all of stderr
+    const char* out; // found in stdout
+};
+
+const CommandCase kCommandCases[] = {
+    {"runn", 2, "korva-sim: unknown command \"runn\"; the commands are run, chaos and help\n", ""},
+    {"", 2, "korva-sim: a command is needed: run, chaos and help (korva-sim help tells more)\n",
+     ""},
+    {"help runn", 2, "korva-sim: unknown command \"runn\"; the commands are run, chaos and help\n",
+     ""},
+    {"help", 0, "", "Subcommands:\n  run "},
+    {"help chaos", 0, "", "Usage: korva-sim chaos [OPTIONS]"},
+    {"run --seed -1", 2,
+     "korva-sim: --seed: a seed is a whole number from 0 to 9223372036854775807, not -1\n"
+     "Run with --help for more information.\n",
+     ""},
+    {"run --seed 18446744073709551616", 2,
+     "korva-sim: --seed: a seed is a whole number from 0 to 9223372036854775807, not "
+     "18446744073709551616\nRun with --help for more information.\n",
+     ""},
+    {"chaos --seed 9223372036854775808", 2,
+     "korva-sim: --seed: a seed is a whole number from 0 to 9223372036854775807, not "
+     "9223372036854775808\nRun with --help for more information.\n",
+     ""},
+    {"chaos --seed 9223372036854775807 --frames 1", 0, "", "chaos: seed 9223372036854775807, "},
+    {"run --module nowhere/korva.so", 1,
+     "korva-sim: cannot load module nowhere/korva.so: nowhere/korva.so: cannot open shared "
+     "object file: No such file or directory\n",
+     ""},
+};
+
+TEST(KorvaSimCommandTest, SaysWhatIsWrongWithTheCommandLineAndNothingMore) {
+    TempDir dir;
+    for (const CommandCase& c : kCommandCases) {
+        ToolRun r = RunTool(c.args, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        if (*c.out == '\0') {
+            EXPECT_EQ(r.out, "") << c.args;
+        } else {
+            EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << "\n" << r.out;
+        }
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
+
 TEST(KorvaSimCommandTest, OptionsOverrideTheScenariosSeedFrameAndDuration) {
     TempDir dir;
     ToolRun r = RunTool("run " + (kScenarios / "ground-slam.json").string() +

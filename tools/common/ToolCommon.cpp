@@ -101,6 +101,11 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
         options.duration_ms = args.duration_ms;
     }
     RunResult run = RunSession(scenario, options);
+    if (!run.started) {
+        // Nothing was played: the reason alone, without an empty account.
+        std::fprintf(stderr, "%s: %s\n", program, run.fault.c_str());
+        return kExitFault;
+    }
 
     std::string timeline = TimelineText(scenario, run);
     std::string summary = SummaryText(scenario, run);

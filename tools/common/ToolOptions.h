@@ -16,6 +16,31 @@
 
 namespace sim {
 
+// The seeds a scenario file takes, 0 to 2^63 - 1, checked on the text: a
+// plain conversion to 64 bits would take "-1" and numbers past 2^64 for
+// the largest seed without a word.
+inline CLI::Validator SeedRange() {
+    constexpr const char* kMax = "9223372036854775807";
+    return CLI::Validator(
+        [kMax](std::string& text) -> std::string {
+            bool digits = !text.empty() && text.size() <= 19 &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && (text.size() < 19 || text <= kMax)) {
+                return "";
+            }
+            return "a seed is a whole number from 0 to " + std::string(kMax) + ", not " + text;
+        },
+        "0 to 2^63-1");
+}
+
+// Errors of the command line as every other message of the program reads:
+// after "program: ".
+inline void SetFailureMessage(CLI::App& app, const std::string& program) {
+    app.failure_message([program](const CLI::App*, const CLI::Error& e) {
+        return program + ": " + e.what() + "\nRun with --help for more information.\n";
+    });
+}
+
 // The options of a scenario play, bound to cmd. Read Parsed() after the
 // command line is parsed. CLI11 holds references into this object, so it
 // stays where it was made.
@@ -26,7 +51,8 @@ class PlayOptions {
         cmd.add_option("--trace", args_.trace, "write the call trace (JSON Lines) to FILE");
         cmd.add_option("--report", args_.report, "write a self-contained HTML report to FILE")
             ->take_last();
-        seed_ = cmd.add_option("--seed", args_.seed, "seed of the host's random draws");
+        seed_ = cmd.add_option("--seed", args_.seed, "seed of the host's random draws")
+                    ->check(SeedRange());
         frame_ = cmd.add_option("--frame-ms", args_.frame_ms, "frame length in ms")
                      ->check(CLI::Range(1u, kMaxFrameMs));
         duration_ = cmd.add_option("--duration", args_.duration_ms, "game time to play, in ms")
@@ -55,7 +81,7 @@ class PlayOptions {
 // the program resolves to its default module when it stays empty.
 inline void AddChaosOptions(CLI::App& cmd, ChaosOptions& chaos, std::string& module,
                             const std::string& module_help) {
-    cmd.add_option("--seed", chaos.seed, "seed of every answer");
+    cmd.add_option("--seed", chaos.seed, "seed of every answer")->check(SeedRange());
     cmd.add_option("--frames", chaos.frames, "frames to run")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}));
     cmd.add_option("--frame-ms", chaos.frame_ms, "frame length in ms")

@@ -17,9 +17,9 @@
 // be written, 2 for bad input (a scenario that cannot be read, a wrong
 // option).
 
-#include "session/ChaosRun.h"
 #include "common/ToolCommon.h"
 #include "common/ToolOptions.h"
+#include "session/ChaosRun.h"
 
 #include <CLI/CLI.hpp>
 
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     // Options are --name only: under Wine a path such as /work/scenario.json
     // must stay a path, not become a Windows-style /option.
     app.allow_windows_style_options(false);
+    sim::SetFailureMessage(app, "korva-play");
 
     sim::PlayOptions play(app, "the plug-in module (default: KORVA.EXT beside "
                                "this program)");
