@@ -3,17 +3,21 @@
 //   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html]
 //                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
 //   korva-sim chaos [--seed N] [--frames M] [--trace FILE] [--module PATH]
+//   korva-sim diff A.jsonl B.jsonl
 //   korva-sim help [COMMAND]
 //
 // run plays a scenario file (the default session when none is given) and
 // prints what the player would have seen and what happened, in game time,
 // then a summary. chaos runs the plug-in against a host whose every answer
-// is drawn from the seed. Exit status: 0 when all went well, 1 when the
-// plug-in faulted or an output could not be written, 2 for bad input (a
-// scenario that cannot be read, a wrong option).
+// is drawn from the seed. diff compares two call traces and tells the first
+// difference. Exit status: 0 when all went well (for diff: the traces are
+// the same), 1 when the plug-in faulted or an output could not be written
+// (for diff: the traces differ), 2 for bad input (a scenario that cannot be
+// read, a file that is no call trace, a wrong option).
 
 #include "common/ToolCommon.h"
 #include "common/ToolOptions.h"
+#include "common/TraceDiff.h"
 #include "session/ChaosRun.h"
 
 #include <CLI/CLI.hpp>
@@ -49,7 +53,7 @@ std::string DefaultModulePath() {
 }
 
 // The commands, in the order the help lists them.
-constexpr const char* kCommands[] = {"run", "chaos", "help"};
+constexpr const char* kCommands[] = {"run", "chaos", "diff", "help"};
 
 std::string CommandList() {
     std::string out;
@@ -81,6 +85,14 @@ int main(int argc, char** argv) {
     CLI::App* chaos_cmd =
         app.add_subcommand("chaos", "run the plug-in against a host that answers at random");
     sim::AddChaosOptions(*chaos_cmd, chaos, chaos_module, "the plug-in module");
+
+    std::string diff_a;
+    std::string diff_b;
+    CLI::App* diff_cmd =
+        app.add_subcommand("diff", "compare two call traces call by call and tell the first "
+                                   "difference");
+    diff_cmd->add_option("A", diff_a, "a call trace (JSON Lines)")->required();
+    diff_cmd->add_option("B", diff_b, "the call trace to compare it with")->required();
 
     std::string help_topic;
     CLI::App* help_cmd = app.add_subcommand("help", "say what the commands, or one, take");
@@ -120,6 +132,14 @@ int main(int argc, char** argv) {
         std::fputs(app.get_formatter()->make_help(topic, name, CLI::AppFormatMode::Normal).c_str(),
                    stdout);
         return 0;
+    }
+    if (*diff_cmd) {
+        sim::TraceDiff d = sim::DiffTraceFiles(diff_a, diff_b);
+        if (d.status == 2) {
+            std::fprintf(stderr, "korva-sim: %s\n", d.error.c_str());
+        }
+        std::fputs(d.text.c_str(), stdout);
+        return d.status;
     }
     if (*run_cmd) {
         sim::PlayArgs args = run.Parsed();

@@ -550,6 +550,170 @@ TEST(KorvaSimCommandTest, TheTraceAndReportAreWholeAndTheSameSessionWritesTheSam
 }
 
 //-----------------------------------------------------------------------------
+// korva-sim diff
+//-----------------------------------------------------------------------------
+
+const char* const kTraceHeader =
+    "{\"format\":\"korva-trace\",\"version\":1,\"scenario\":\"s\",\"seed\":1,\"frame_ms\":33}\n";
+const char* const kTraceCalls[] = {
+    "{\"seq\":0,\"t\":0,\"fn\":\"Wait\",\"args\":[5000]}\n",
+    "{\"seq\":1,\"t\":10032,\"fn\":\"GetPlayerId\",\"args\":[],\"ret\":0}\n",
+    "{\"seq\":2,\"t\":10032,\"fn\":\"GetPlayerChar\",\"args\":[0],\"out\":[4097]}\n",
+    "{\"seq\":3,\"t\":10032,\"fn\":\"IsCharInAnyCar\",\"args\":[4097],\"ret\":false}\n",
+    "{\"seq\":4,\"t\":10032,\"fn\":\"GetCharArmour\",\"args\":[4097],\"out\":[75]}\n",
+    "{\"seq\":5,\"t\":10032,\"fn\":\"GetKeyState\",\"args\":[105],\"ret\":-128}\n",
+};
+
+std::string Trace(int first_lines = 6) {
+    std::string t = kTraceHeader;
+    for (int i = 0; i < first_lines; ++i) {
+        t += kTraceCalls[i];
+    }
+    return t;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+struct DiffCase {
+    const char* name;
+    std::string b; // compared with Trace() as a.jsonl
+    int status;
+    std::string out; // all of stdout
+    std::string err; // all of stderr
+};
+
+std::vector<DiffCase> DiffCases() {
+    const std::string names = "  A = a.jsonl\n  B = b.jsonl\n";
+    const std::string shared = "  both         1      10.032  GetPlayerId() -> 0\n"
+                               "  both         2      10.032  GetPlayerChar(0) out [4097]\n"
+                               "  both         3      10.032  IsCharInAnyCar(4097) -> false\n";
+    return {
+        {"Same", Trace(), 0, "the traces are the same: 6 calls\n", ""},
+        {"AnOutValue", Replaced(Trace(), "[75]", "[80]"), 1,
+         names +
+             "the traces differ at call 4 (line 6), in frame 304 at 10.032 s of game time: out "
+             "value 1 is 75 in A and 80 in B\n" +
+             shared +
+             "  A            4      10.032  GetCharArmour(4097) out [75]\n"
+             "  B            4      10.032  GetCharArmour(4097) out [80]\n"
+             "                                                       ^^\n",
+         ""},
+        {"AnArgument", Replaced(Trace(), "[105]", "[104]"), 1,
+         names + "the traces differ at call 5 (line 7), in frame 304 at 10.032 s of game time: "
+                 "argument 1 is 105 in A and 104 in B\n"
+                 "  both         2      10.032  GetPlayerChar(0) out [4097]\n"
+                 "  both         3      10.032  IsCharInAnyCar(4097) -> false\n"
+                 "  both         4      10.032  GetCharArmour(4097) out [75]\n"
+                 "  A            5      10.032  GetKeyState(105) -> -128\n"
+                 "  B            5      10.032  GetKeyState(104) -> -128\n"
+                 "                                          ^^^\n",
+         ""},
+        {"AResult", Replaced(Trace(), "\"ret\":false", "\"ret\":true"), 1,
+         names + "the traces differ at call 3 (line 5), in frame 304 at 10.032 s of game time: the "
+                 "result is false in A and true in B\n"
+                 "  both         0       0.000  Wait(5000)\n"
+                 "  both         1      10.032  GetPlayerId() -> 0\n"
+                 "  both         2      10.032  GetPlayerChar(0) out [4097]\n"
+                 "  A            3      10.032  IsCharInAnyCar(4097) -> false\n"
+                 "  B            3      10.032  IsCharInAnyCar(4097) -> true\n"
+                 "                                                      ^^^^^\n",
+         ""},
+        {"AnotherCall", Replaced(Trace(), "IsCharInAnyCar", "IsCharDead"), 1,
+         names + "the traces differ at call 3 (line 5), in frame 304 at 10.032 s of game time: A "
+                 "calls IsCharInAnyCar, B calls IsCharDead\n"
+                 "  both         0       0.000  Wait(5000)\n"
+                 "  both         1      10.032  GetPlayerId() -> 0\n"
+                 "  both         2      10.032  GetPlayerChar(0) out [4097]\n"
+                 "  A            3      10.032  IsCharInAnyCar(4097) -> false\n"
+                 "  B            3      10.032  IsCharDead(4097) -> false\n"
+                 "                              ^^^^^^^^^^^^^^\n",
+         ""},
+        {"TheTime", Replaced(Trace(), "\"t\":0,", "\"t\":33,"), 1,
+         names + "the traces differ at call 0 (line 2), in frame 0 at 0.000 s of game time: the "
+                 "game time is 0.000 s in A and 0.033 s in B\n"
+                 "  A            0       0.000  Wait(5000)\n"
+                 "  B            0       0.033  Wait(5000)\n"
+                 "                  ^^^^^^^^^^\n",
+         ""},
+        {"WrittenDifferently", Replaced(Trace(), "[5000]", "[5000.0]"), 1,
+         names + "the traces differ at call 0 (line 2), in frame 0 at 0.000 s of game time: the "
+                 "calls are the same but written differently\n"
+                 "  A            0       0.000  Wait(5000)\n"
+                 "  B            0       0.000  Wait(5000.0)\n"
+                 "    A: {\"seq\":0,\"t\":0,\"fn\":\"Wait\",\"args\":[5000]}\n"
+                 "    B: {\"seq\":0,\"t\":0,\"fn\":\"Wait\",\"args\":[5000.0]}\n",
+         ""},
+        {"OneEndsEarlier", Trace(4), 1,
+         names +
+             "the traces differ after 4 calls: B ends there, A goes on with call 4 (line 6), in "
+             "frame 304 at 10.032 s of game time\n" +
+             shared + "  A            4      10.032  GetCharArmour(4097) out [75]\n",
+         ""},
+        {"AnotherSeed", Replaced(Trace(), "\"seed\":1", "\"seed\":2"), 1,
+         names + "the headers differ: seed is 1 in A and 2 in B\n", ""},
+        {"AnotherVersion", Replaced(Trace(), "\"version\":1", "\"version\":2"), 1,
+         names + "the traces are of different forms: A is korva-trace version 1, B version 2; "
+                 "their calls are not compared\n",
+         ""},
+        {"NoTraceAtAll", "seq,t,fn\n0,0,Wait\n", 2, "",
+         "korva-sim: b.jsonl:1: not a call trace: its first line is not "
+         "{\"format\":\"korva-trace\", ...}\n"},
+        {"ABrokenLine", Replaced(Trace(), "\"ret\":false}", "\"ret\":fa"), 2, "",
+         "korva-sim: b.jsonl:5: not a call trace: the line is not a JSON object\n"},
+        {"ACallOutOfTurn", Replaced(Trace(), "\"seq\":2", "\"seq\":7"), 2, "",
+         "korva-sim: b.jsonl:4: not a call trace: the call should be numbered \"seq\":2\n"},
+        {"Empty", "", 2, "", "korva-sim: b.jsonl: not a call trace: the file is empty\n"},
+    };
+}
+
+TEST(KorvaSimDiffTest, TellsTheFirstDifferenceCallByCall) {
+    for (const DiffCase& c : DiffCases()) {
+        TempDir dir;
+        std::ofstream(dir.path() / "a.jsonl") << Trace();
+        std::ofstream(dir.path() / "b.jsonl") << c.b;
+        ToolRun r = RunTool("diff a.jsonl b.jsonl", dir.path());
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+}
+
+TEST(KorvaSimDiffTest, WhatIsNoFileOrNoLineIsBadInput) {
+    TempDir dir;
+    std::ofstream(dir.path() / "a.jsonl") << Trace();
+    // A line past the longest a trace may have.
+    std::ofstream(dir.path() / "long.jsonl") << kTraceHeader << std::string((1u << 20) + 1, ' ');
+    for (const char* args : {"diff a.jsonl", "diff a.jsonl nowhere.jsonl", "diff a.jsonl .",
+                             "diff a.jsonl long.jsonl", "diff a.jsonl /dev/zero"}) {
+        ToolRun r = RunTool(args, dir.path());
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err.rfind("korva-sim: ", 0), 0u) << args << ": " << r.err;
+    }
+}
+
+// Two real sessions with different seeds: the first draw that differs.
+TEST(KorvaSimDiffTest, FindsWhereTwoSeedsPartInARealSession) {
+    TempDir dir;
+    std::string scenario = (kScenarios / "ground-slam.json").string();
+    ASSERT_EQ(RunTool("run " + scenario + " --trace a.jsonl", dir.path()).status, 0);
+    ASSERT_EQ(RunTool("run " + scenario + " --trace b.jsonl --seed 2", dir.path()).status, 0);
+    ToolRun same = RunTool("diff a.jsonl a.jsonl", dir.path());
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out.rfind("the traces are the same: ", 0), 0u) << same.out;
+    ToolRun r = RunTool("diff a.jsonl b.jsonl", dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("the headers differ: seed is 1 in A and 2 in B\n"), std::string::npos);
+    EXPECT_NE(r.out.find(": out value 1 is "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  A   "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("GenerateRandom"), std::string::npos) << r.out;
+}
+
+//-----------------------------------------------------------------------------
 // Chaos
 //-----------------------------------------------------------------------------
 

@@ -2,11 +2,13 @@
 """Plays one scenario with the native build and with the shipped module under
 Wine, and compares the two call traces byte for byte.
 
-usage: compare_traces.py --traces DIR --name NAME --native CMD... --wine CMD...
+usage: compare_traces.py --traces DIR --name NAME --differ KORVA_SIM
+                         --native CMD... --wine CMD...
 
 In each command the word {trace} stands for the trace file to write. Each
-command must exit with status 0 within the timeout. On a difference the
-first differing line of each trace is printed; both traces are kept in DIR.
+command must exit with status 0 within the timeout. On a difference,
+`KORVA_SIM diff` tells the first differing call, with the calls before it;
+both traces are kept in DIR.
 """
 
 import argparse
@@ -47,6 +49,27 @@ def run(label, command, trace):
     return True
 
 
+def tell_difference(differ, native_trace, wine_trace):
+    """Prints korva-sim diff's account of the first difference; the first
+    differing line when it has none to give (it could not run, or the files
+    differ only in their bytes, not line by line)."""
+    try:
+        proc = subprocess.run([differ, "diff", str(native_trace), str(wine_trace)],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=TIMEOUT_S)
+        told = proc.stdout.decode(errors="replace")
+        if proc.returncode in (1, 2):
+            print(told.rstrip("\n"))
+            return
+        print(f"korva-sim diff (status {proc.returncode}) finds no call that differs:")
+    except (OSError, subprocess.TimeoutExpired) as e:
+        print(f"cannot run {differ} diff: {e}")
+    line, x, y = first_difference(native_trace.read_bytes(), wine_trace.read_bytes())
+    print(f"traces differ, first at line {line}:")
+    print(f"  native: {x.decode(errors='replace')}")
+    print(f"  wine:   {y.decode(errors='replace')}")
+
+
 def first_difference(a, b):
     lines_a = a.split(b"\n")
     lines_b = b.split(b"\n")
@@ -68,6 +91,7 @@ def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("--traces", required=True)
     ap.add_argument("--name", required=True)
+    ap.add_argument("--differ", required=True, help="korva-sim, whose diff tells a difference")
     args = ap.parse_args(argv[1:at_native])
     if not native_cmd or not wine_cmd:
         ap.error("both commands are needed")
@@ -88,11 +112,8 @@ def main(argv):
     if a == b:
         print(f"identical: {calls} calls, {len(a)} bytes")
         return 0
-    line, x, y = first_difference(a, b)
-    print(f"traces differ, first at line {line}:")
-    print(f"  native: {x.decode(errors='replace')}")
-    print(f"  wine:   {y.decode(errors='replace')}")
-    print(f"(both kept: {native_trace} {wine_trace})")
+    tell_difference(args.differ, native_trace, wine_trace)
+    print(f"(A is the native trace, B the Wine one; both kept: {native_trace} {wine_trace})")
     return 1
 
 
