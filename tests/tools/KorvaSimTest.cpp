@@ -471,11 +471,12 @@ struct CommandCase {
 };
 
 const CommandCase kCommandCases[] = {
-    {"runn", 2, "korva-sim: unknown command \"runn\"; the commands are run, chaos and help\n", ""},
-    {"", 2, "korva-sim: a command is needed: run, chaos and help (korva-sim help tells more)\n",
+    {"runn", 2, "korva-sim: unknown command \"runn\"; the commands are run, chaos, diff and help\n",
      ""},
-    {"help runn", 2, "korva-sim: unknown command \"runn\"; the commands are run, chaos and help\n",
-     ""},
+    {"", 2,
+     "korva-sim: a command is needed: run, chaos, diff and help (korva-sim help tells more)\n", ""},
+    {"help runn", 2,
+     "korva-sim: unknown command \"runn\"; the commands are run, chaos, diff and help\n", ""},
     {"help", 0, "", "Subcommands:\n  run "},
     {"help chaos", 0, "", "Usage: korva-sim chaos [OPTIONS]"},
     {"run --seed -1", 2,
