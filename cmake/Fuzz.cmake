@@ -35,6 +35,7 @@ endif()
 function(korva_fuzz_harness name)
     target_compile_options(${name} PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${KORVA_ROOM_INCLUDE_DIRS})
+    target_link_libraries(${name} PRIVATE korva_version)
 endfunction()
 
 if(KORVA_BUILD_FUZZ)

@@ -28,7 +28,7 @@ file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools
 add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
 target_compile_options(korva_tools_common PRIVATE ${KORVA_WARNINGS})
 target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(korva_tools_common PUBLIC alice)
+target_link_libraries(korva_tools_common PUBLIC alice korva_version)
 if(CLI11_FOUND)
     target_link_libraries(korva_tools_common PUBLIC CLI11::CLI11)
 endif()
@@ -56,7 +56,7 @@ if(KORVA_BUILD_TESTS)
     add_executable(korva_tests ${KORVA_TEST_SOURCES})
     target_compile_options(korva_tests PRIVATE ${KORVA_WARNINGS})
     target_include_directories(korva_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(korva_tests PRIVATE alice GTest::gtest GTest::gtest_main)
+    target_link_libraries(korva_tests PRIVATE alice korva_version GTest::gtest GTest::gtest_main)
     target_compile_definitions(korva_tests PRIVATE
         KORVA_MODULE_PATH="$<TARGET_FILE:korva>"
         KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -81,9 +81,10 @@ function(korva_rooms)
         set(below ${target})
     endforeach()
     # The natives implement the plug-in's binding; the scenario reader reads
-    # JSON.
+    # JSON; the report page names the release.
     target_link_libraries(korva_room_natives PUBLIC korva_room_binding)
     target_link_libraries(korva_room_session PUBLIC nlohmann_json::nlohmann_json)
+    target_link_libraries(korva_room_session PRIVATE korva_version)
     set(KORVA_SIM_SOURCES ${all_sources} PARENT_SCOPE)
 endfunction()
 

@@ -4,6 +4,7 @@
 # Index
 #   The import library for ALICE.ASI's natives
 #   The shipped module KORVA.EXT (copied to dist/)
+#   The release archive korva-VERSION.zip (build/windows/release/)
 #   The stand-in host ALICE.ASI and the console player korva-play.exe
 #   Checks of the shipped file (tests/wine)
 
@@ -13,6 +14,8 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The module's version resource (plugin/Korva.rc), through windres.
+enable_language(RC)
 if(NOT KORVA_DLLTOOL)
     find_program(KORVA_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
 endif()
@@ -66,11 +69,21 @@ set(KORVA_WIN_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 add_library(korva_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
 
+# The version resource: what the file's properties show a player.
+set(KORVA_VERSION_RC ${CMAKE_SOURCE_DIR}/plugin/Korva.rc)
+
 add_library(korva_module SHARED $<TARGET_OBJECTS:korva_objects>
-            ${CMAKE_SOURCE_DIR}/plugin/Korva.def)
-# -s: the player gets the code, not our symbol table.
-target_link_options(korva_module PRIVATE ${KORVA_WIN_STATIC_RUNTIME} -s)
-target_link_libraries(korva_module PRIVATE alice_imports user32)
+            ${CMAKE_SOURCE_DIR}/plugin/Korva.def ${KORVA_VERSION_RC})
+# -s: the player gets the code, not our symbol table. The same sources make
+# the same file, byte for byte, so that a release can be built again and
+# compared: no time stamp in the headers, and the preferred load address
+# pinned (the one the linker derives from the name KORVA.EXT, which it
+# would otherwise derive from whatever output path it is handed; the module
+# is relocatable all the same).
+set(KORVA_WIN_MODULE_LINK ${KORVA_WIN_STATIC_RUNTIME} -s -Wl,--no-insert-timestamp
+    -Wl,--image-base,0x69b00000)
+target_link_options(korva_module PRIVATE ${KORVA_WIN_MODULE_LINK})
+target_link_libraries(korva_module PRIVATE alice_imports user32 korva_version)
 set_target_properties(korva_module PROPERTIES
     OUTPUT_NAME KORVA
     PREFIX ""
@@ -81,6 +94,29 @@ add_custom_command(TARGET korva_module POST_BUILD
             ${KORVA_DIST_DIR}/KORVA.EXT
     COMMENT "Copying KORVA.EXT to dist/"
     VERBATIM)
+
+#-----------------------------------------------------------------------------
+# The release archive
+#-----------------------------------------------------------------------------
+
+# What a player downloads: KORVA.EXT and the players' readme, packed the
+# same way every time, with its SHA-256 beside it. Built here so that the
+# tests check the very archive; scripts/release.sh copies it to dist/ once
+# they have passed.
+set(KORVA_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+set(KORVA_RELEASE_ARCHIVE ${KORVA_RELEASE_DIR}/korva-${KORVA_VERSION}.zip)
+set(KORVA_PLAYER_README ${CMAKE_SOURCE_DIR}/docs/player-readme.txt)
+add_custom_command(
+    OUTPUT ${KORVA_RELEASE_ARCHIVE} ${KORVA_RELEASE_ARCHIVE}.sha256
+    COMMAND Python3::Interpreter ${KORVA_WIN_TOOLS}/pack_release.py
+            --module ${KORVA_DIST_DIR}/KORVA.EXT --readme ${KORVA_PLAYER_README}
+            --version ${KORVA_VERSION} --out ${KORVA_RELEASE_DIR}
+    DEPENDS korva_module ${KORVA_PLAYER_README} ${KORVA_WIN_TOOLS}/pack_release.py
+            ${KORVA_WIN_TOOLS}/pe_reader.py
+    COMMENT "Packing the release archive korva-${KORVA_VERSION}.zip"
+    VERBATIM)
+add_custom_target(release_archive ALL
+    DEPENDS ${KORVA_RELEASE_ARCHIVE} ${KORVA_RELEASE_ARCHIVE}.sha256)
 
 #-----------------------------------------------------------------------------
 # The stand-in host ALICE.ASI and the console player korva-play.exe
@@ -145,7 +181,7 @@ file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools
 add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
 target_compile_options(korva_tools_common PRIVATE ${KORVA_STAND_IN_FLAGS})
 target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(korva_tools_common PUBLIC alice)
+target_link_libraries(korva_tools_common PUBLIC alice korva_version)
 add_dependencies(korva_tools_common korva_room_rule)
 
 file(GLOB KORVA_WIN_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/win/*.cpp)

@@ -5,6 +5,7 @@
 //   korva-sim chaos [--seed N] [--frames M] [--trace FILE] [--module PATH]
 //   korva-sim diff A.jsonl B.jsonl
 //   korva-sim help [COMMAND]
+//   korva-sim --version
 //
 // run plays a scenario file (the default session when none is given) and
 // prints what the player would have seen and what happened, in game time,
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     CLI::App app{"korva-sim: plays the Korva plug-in in the stand-in host, without the game"};
     app.require_subcommand(1);
     sim::SetFailureMessage(app, "korva-sim");
+    sim::AddVersionFlag(app, "korva-sim");
 
     CLI::App* run_cmd = app.add_subcommand(
         "run", "play a scenario (the default session when none is given) and print what happened");

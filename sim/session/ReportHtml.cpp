@@ -2,6 +2,9 @@
 
 #include "world/KeyNames.h"
 
+// Generated into the build tree from the project's version.
+#include "korva_version.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -523,6 +526,8 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
     }
     html += "</table>\n<h2 style=\"font-size:16px\">Timeline</h2><pre>" + Esc(text) +
             "</pre>\n</div>\n";
+    html += "<footer style=\"margin:0 20px 16px;color:#888;font-size:11px\">Korva " KORVA_VERSION
+            "</footer>\n";
 
     // A slider shows the map as it was at a chosen moment; play runs it.
     html += R"(<script>

@@ -9,6 +9,8 @@
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
 
+#include "korva_version.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -548,6 +550,20 @@ TEST(KorvaSimCommandTest, TheTraceAndReportAreWholeAndTheSameSessionWritesTheSam
     for (const char* fetch : {"src=", "<link", "@import", "url(http", "href=\"http"}) {
         EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
     }
+}
+
+// The release's version, as the build has it: the program says it, and the
+// report page names it.
+TEST(KorvaSimCommandTest, SaysItsVersionAndTheReportNamesIt) {
+    TempDir dir;
+    ToolRun v = RunTool("--version", dir.path());
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(v.out, "korva-sim " KORVA_VERSION "\n");
+
+    ToolRun r = RunTool("run --duration 1000 --report r.html", dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFile(dir.path() / "r.html").find(">Korva " KORVA_VERSION "</footer>"),
+              std::string::npos);
 }
 
 //-----------------------------------------------------------------------------

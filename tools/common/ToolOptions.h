@@ -9,6 +9,9 @@
 #include "common/ToolCommon.h"
 #include "session/SessionRun.h"
 
+// Generated into the build tree from the project's version.
+#include "korva_version.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
@@ -76,6 +79,13 @@ class PlayOptions {
     CLI::Option* frame_ = nullptr;
     CLI::Option* duration_ = nullptr;
 };
+
+// --version on the program itself prints "program VERSION" and exits 0,
+// before any subcommand is asked for.
+inline void AddVersionFlag(CLI::App& app, const std::string& program) {
+    app.set_version_flag("--version", program + " " + KORVA_VERSION,
+                         "print the program's version and exit");
+}
 
 // The options of a chaos run, bound to cmd; --module goes to module, which
 // the program resolves to its default module when it stays empty.

@@ -7,10 +7,15 @@
   - from ALICE.ASI it imports, by undecorated name, exactly the natives that
     the plug-in's sources call; from USER32.dll only GetKeyState; otherwise
     only the system's kernel32 and msvcrt (no compiler runtime DLL, which a
-    player's machine would lack).
+    player's machine would lack);
+  - it carries a version resource, which the file's properties show: a DLL,
+    product Korva, original file name KORVA.EXT, a description and a
+    copyright line, and the same version in its numbers and its strings -
+    the build's version when --version is given.
 
-usage: check_module.py MODULE --header host/ScriptNatives.h --sources SRC...
-       check_module.py MODULE --root REPO   (sources found as the build finds them)
+usage: check_module.py MODULE --header host/ScriptNatives.h --sources SRC... [--version X.Y.Z]
+       check_module.py MODULE --root REPO [--version X.Y.Z]
+                              (sources found as the build finds them)
 
 Prints one line per check and exits 1 if any check fails, 2 on bad usage or
 an unreadable file.
@@ -18,6 +23,7 @@ an unreadable file.
 
 import argparse
 import glob
+import re
 import sys
 from pathlib import Path
 
@@ -31,6 +37,9 @@ KEYBOARD_DLL = "USER32.dll"
 KEYBOARD_QUERY = "GetKeyState"
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 RUNTIME_DLL_PREFIXES = ("libgcc", "libstdc++", "libwinpthread")
+PRODUCT_NAME = "Korva"
+# Strings the file's properties show that must say something.
+DESCRIBING_STRINGS = ("FileDescription", "LegalCopyright")
 
 
 def plugin_sources(root):
@@ -98,13 +107,48 @@ def check(pe, expected_natives):
                        f"(allowed: {describe(SYSTEM_DLLS)})")
 
 
+def dotted(numbers):
+    return ".".join(str(n) for n in numbers)
+
+
+def check_version(pe, expected):
+    """Yields (ok, text) for each check of the version resource; expected is
+    the build's "X.Y.Z", or None to check only that the resource agrees with
+    itself."""
+    v = pe.version
+    yield (v is not None, "version resource present" if v is not None
+           else "no version resource (the file's properties would show no version)")
+    if v is None:
+        return
+    numbers = tuple(int(n) for n in expected.split(".")) + (0,) if expected else v.file_version
+    yield (v.file_version == numbers and v.product_version == numbers,
+           f"version numbers: file {dotted(v.file_version)}, product {dotted(v.product_version)} "
+           f"(expected {dotted(numbers)})")
+    text = expected or dotted(v.file_version[:3])
+    got = {k: v.strings.get(k, "") for k in ("FileVersion", "ProductVersion")}
+    yield (all(g == text for g in got.values()),
+           f"version strings: FileVersion {got['FileVersion']!r}, "
+           f"ProductVersion {got['ProductVersion']!r} (expected {text!r})")
+    names = {"ProductName": PRODUCT_NAME, "OriginalFilename": MODULE_NAME}
+    named = {k: v.strings.get(k, "") for k in names}
+    yield (named == names and v.file_type == pe_reader.VFT_DLL,
+           f"version strings: ProductName {named['ProductName']!r}, OriginalFilename "
+           f"{named['OriginalFilename']!r}, file type {v.file_type} (expected "
+           f"{PRODUCT_NAME!r}, {MODULE_NAME!r}, {pe_reader.VFT_DLL} for a DLL)")
+    blank = [k for k in DESCRIBING_STRINGS if not v.strings.get(k, "").strip()]
+    yield (not blank, f"version strings without text: {', '.join(blank) or 'none'}")
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("module")
     ap.add_argument("--header", help="host/ScriptNatives.h")
     ap.add_argument("--sources", nargs="+", help="the plug-in's sources")
     ap.add_argument("--root", help="the repository (header and sources found there)")
+    ap.add_argument("--version", help="the build's version, X.Y.Z")
     args = ap.parse_args(argv[1:])
+    if args.version is not None and not re.fullmatch(r"\d+\.\d+\.\d+", args.version):
+        ap.error(f"--version {args.version!r} is not X.Y.Z")
     if args.root:
         header = args.header or str(Path(args.root) / "host" / "ScriptNatives.h")
         sources = args.sources or plugin_sources(args.root)
@@ -122,7 +166,7 @@ def main(argv):
         return 2
 
     failed = 0
-    for ok, text in check(pe, expected):
+    for ok, text in [*check(pe, expected), *check_version(pe, args.version)]:
         print(f"{'ok  ' if ok else 'FAIL'} {text}")
         failed += not ok
     print(f"{args.module}: {'all checks passed' if not failed else f'{failed} check(s) failed'}")

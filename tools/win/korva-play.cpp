@@ -8,6 +8,7 @@
 //              [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
 //   korva-play chaos [--seed N] [--frames M] [--frame-ms MS] [--trace FILE]
 //                    [--module PATH]
+//   korva-play --version
 //
 // The command lines are korva-sim run's and chaos's, so that one scenario or
 // one chaos seed can be played by both builds and their traces compared byte
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     // must stay a path, not become a Windows-style /option.
     app.allow_windows_style_options(false);
     sim::SetFailureMessage(app, "korva-play");
+    sim::AddVersionFlag(app, "korva-play");
 
     sim::PlayOptions play(app, "the plug-in module (default: KORVA.EXT beside "
                                "this program)");

@@ -1,5 +1,6 @@
-"""A small reader of 32-bit PE files: the headers, the export directory and
-the import table, which is all the check of the shipped module needs.
+"""A small reader of 32-bit PE files: the headers, the export directory, the
+import table and the version resource, which is all the check of the
+shipped module needs.
 
 Every offset read from the file is bounds-checked; a truncated or malformed
 file raises PEError with the reason instead of a traceback from deep inside.
@@ -15,6 +16,10 @@ FILE_DLL = 0x2000
 SECTION_EXECUTE = 0x20000000
 DIR_EXPORT = 0
 DIR_IMPORT = 1
+DIR_RESOURCE = 2
+RT_VERSION = 16
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
+VFT_DLL = 2
 
 # No sane module has more; a larger count means a corrupt table.
 MAX_SECTIONS = 96
@@ -22,6 +27,9 @@ MAX_IMPORT_DLLS = 256
 MAX_IMPORTS_PER_DLL = 4096
 MAX_EXPORTS = 65536
 MAX_NAME_BYTES = 512
+MAX_RESOURCE_ENTRIES = 4096
+# VS_VERSIONINFO nests four deep (info, StringFileInfo, table, string).
+MAX_VERSION_DEPTH = 8
 
 
 class PEError(ValueError):
@@ -54,6 +62,17 @@ class Import:
 
 
 @dataclass
+class VersionInfo:
+    """The first version resource: VS_FIXEDFILEINFO's numbers and the
+    strings of its string tables (the first table's value wins)."""
+    file_version: tuple  # (major, minor, patch, build)
+    product_version: tuple
+    file_os: int
+    file_type: int
+    strings: dict = field(default_factory=dict)
+
+
+@dataclass
 class PEFile:
     machine: int
     characteristics: int
@@ -64,6 +83,7 @@ class PEFile:
     export_base: int = 0
     exports: list = field(default_factory=list)
     imports: dict = field(default_factory=dict)  # DLL name as written -> [Import]
+    version: VersionInfo = None  # None: no version resource
 
     @property
     def machine_name(self):
@@ -136,6 +156,8 @@ def parse(data):
         _read_exports(r, pe, dirs[DIR_EXPORT], offset_of)
     if len(dirs) > DIR_IMPORT and dirs[DIR_IMPORT][0]:
         _read_imports(r, pe, dirs[DIR_IMPORT][0], offset_of)
+    if len(dirs) > DIR_RESOURCE and dirs[DIR_RESOURCE][0]:
+        pe.version = _read_version(r, dirs[DIR_RESOURCE], offset_of)
     return pe
 
 
@@ -188,6 +210,109 @@ def _read_imports(r, pe, dir_rva, offset_of):
                 entries.append(Import(r.cstring(hint_off + 2, f"an import name of {dll}"), None, hint))
         pe.imports.setdefault(dll, []).extend(entries)
     raise PEError("import directory has no end")
+
+
+def _resource_entries(r, base, dir_size, offset, what):
+    """The (id or None for a named entry, offset, is_directory) entries of
+    the resource directory at offset (relative to the resource section)."""
+    if offset + 16 > dir_size:
+        raise PEError(f"{what} lies outside the resource directory")
+    _, _, _, _, named, by_id = r.unpack("<IIHHHH", base + offset, what)
+    if named + by_id > MAX_RESOURCE_ENTRIES:
+        raise PEError(f"{what} lists {named + by_id} entries")
+    entries = []
+    for i in range(named + by_id):
+        name, target = r.unpack("<II", base + offset + 16 + 8 * i, what)
+        entry_id = None if name & 0x80000000 else name
+        entries.append((entry_id, target & 0x7FFFFFFF, bool(target & 0x80000000)))
+    return entries
+
+
+def _read_version(r, directory, offset_of):
+    """The first RT_VERSION resource (type, then name, then language), or
+    None when the file has none."""
+    dir_rva, dir_size = directory
+    base = offset_of(dir_rva, "the resource directory")
+    types = _resource_entries(r, base, dir_size, 0, "the resource directory")
+    found = [e for e in types if e[0] == RT_VERSION]
+    if not found:
+        return None
+    offset, is_dir = found[0][1], found[0][2]
+    for level in ("the version resource's names", "the version resource's languages"):
+        if not is_dir:
+            raise PEError(f"{level} are not a directory")
+        entries = _resource_entries(r, base, dir_size, offset, level)
+        if not entries:
+            raise PEError(f"{level} are empty")
+        offset, is_dir = entries[0][1], entries[0][2]
+    if is_dir or offset + 16 > dir_size:
+        raise PEError("the version resource's data entry is not one")
+    data_rva, size, _, _ = r.unpack("<IIII", base + offset, "the version resource's data entry")
+    start = offset_of(data_rva, "the version resource")
+    if start + size > len(r.data):
+        raise PEError("the version resource runs past the end of the file")
+    return _parse_version_info(r.data[start:start + size])
+
+
+def _version_block(data, offset, end, depth):
+    """One block of VS_VERSIONINFO: (key, value bytes, is_text, children, length)."""
+    if depth > MAX_VERSION_DEPTH:
+        raise PEError("the version resource nests too deep")
+    if offset + 6 > end:
+        raise PEError("a version resource block runs past its parent")
+    length, value_len, value_type = struct.unpack_from("<HHH", data, offset)
+    if length < 6 or offset + length > end:
+        raise PEError(f"a version resource block claims {length} bytes")
+    block_end = offset + length
+    key_end = offset + 6
+    while True:
+        if key_end + 2 > block_end:
+            raise PEError("a version resource key is not terminated")
+        if data[key_end:key_end + 2] == b"\0\0":
+            break
+        key_end += 2
+    key = data[offset + 6:key_end].decode("utf-16-le", errors="replace")
+    pos = _align4(key_end + 2)
+    value_bytes = value_len * 2 if value_type == 1 else value_len
+    value = data[pos:min(pos + value_bytes, block_end)]
+    pos = _align4(pos + value_bytes)
+    children = []
+    while pos < block_end:
+        child = _version_block(data, pos, block_end, depth + 1)
+        children.append(child)
+        pos = _align4(pos + child[4])
+    return key, value, value_type == 1, children, length
+
+
+def _align4(n):
+    return (n + 3) & ~3
+
+
+def _parse_version_info(data):
+    key, value, _, children, _ = _version_block(data, 0, len(data), 0)
+    if key != "VS_VERSION_INFO":
+        raise PEError(f"the version resource's key is {key!r}, not 'VS_VERSION_INFO'")
+    if len(value) < 52:
+        raise PEError("the version resource has no fixed file information")
+    fixed = struct.unpack_from("<13I", value, 0)
+    if fixed[0] != FIXED_FILE_INFO_SIGNATURE:
+        raise PEError(f"the fixed file information's signature is 0x{fixed[0]:08x}")
+
+    def numbers(ms, ls):
+        return (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+
+    info = VersionInfo(file_version=numbers(fixed[2], fixed[3]),
+                       product_version=numbers(fixed[4], fixed[5]),
+                       file_os=fixed[8], file_type=fixed[9])
+    for child_key, _, _, tables, _ in children:
+        if child_key != "StringFileInfo":
+            continue
+        for _, _, _, strings, _ in tables:
+            for name, text, is_text, _, _ in strings:
+                if is_text:
+                    info.strings.setdefault(
+                        name, text.decode("utf-16-le", errors="replace").rstrip("\0"))
+    return info
 
 
 def read(path):
