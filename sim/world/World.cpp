@@ -29,6 +29,16 @@ void Keyboard::Release(int vk) {
 // Things and handles
 //-----------------------------------------------------------------------------
 
+// The first things of each kind keep the handles they always had; the kinds
+// stay apart past them.
+static_assert(HandleOf(Thing::Char, 0) == kFirstCharHandle);
+static_assert(HandleOf(Thing::Car, 0) == kFirstCarHandle);
+static_assert(HandleOf(Thing::Blip, 0) == kFirstBlipHandle);
+static_assert(HandleOf(Thing::Group, 0) == kFirstGroupHandle);
+static_assert(HandleOf(Thing::Char, kLowHandles - 1) == 0x1FFF);
+static_assert(HandleOf(Thing::Char, kLowHandles) == 0x10000000);
+static_assert(HandleOf(Thing::Group, kHandlesPerKind - 1) == 0x4FFFFFFF);
+
 World::World() {
     Character& me = NewChar(Vec3{}, 0);
     me.is_player = true;
@@ -48,17 +58,16 @@ void MarkGone(CarState& c) {
     c.script_holds = false; // a dropped car is one the script let go of
 }
 
-// Records are in handle order; until some are dropped, a handle's record
-// sits at handle - first.
+// Records are in handle order; until some are dropped, the record of the
+// number-th thing of a kind sits at that index.
 template <typename T>
-T* FindIn(std::vector<T>& v, std::uint32_t first, std::uint32_t next, std::uint32_t handle,
-          T& gone) {
-    std::size_t i = static_cast<std::uint32_t>(handle - first);
-    if (i < v.size() && v[i].handle == handle) {
-        return &v[i];
+T* FindIn(std::vector<T>& v, Thing kind, std::uint64_t made, std::uint32_t handle, T& gone) {
+    std::uint64_t number = 0;
+    if (!NumberOf(kind, handle, &number) || number >= made) {
+        return nullptr; // never given out, or a handle of another kind
     }
-    if (handle < first || handle >= next) {
-        return nullptr; // never given out
+    if (number < v.size() && v[number].handle == handle) {
+        return &v[number];
     }
     auto it = std::lower_bound(v.begin(), v.end(), handle,
                                [](const T& t, std::uint32_t h) { return t.handle < h; });
@@ -99,18 +108,33 @@ std::size_t TidyDone(std::vector<T>& v, Done done, Act act) {
 } // namespace
 
 Character* World::FindCharSlow(std::uint32_t h) {
-    return FindIn(chars, kFirstCharHandle, next_char_, h, gone_char_);
+    return FindIn(chars, Thing::Char, made_[Index(Thing::Char)], h, gone_char_);
 }
 CarState* World::FindCar(std::uint32_t h) {
-    return FindIn(cars, kFirstCarHandle, next_car_, h, gone_car_);
+    return FindIn(cars, Thing::Car, made_[Index(Thing::Car)], h, gone_car_);
 }
 BlipState* World::FindBlip(std::uint32_t h) {
-    return FindIn(blips, kFirstBlipHandle, next_blip_, h, gone_blip_);
+    return FindIn(blips, Thing::Blip, made_[Index(Thing::Blip)], h, gone_blip_);
 }
 GroupState* World::FindGroup(std::uint32_t h) {
     // Groups are few and never dropped.
-    std::size_t i = static_cast<std::uint32_t>(h - kFirstGroupHandle);
-    return i < groups.size() ? &groups[i] : nullptr;
+    std::uint64_t number = 0;
+    if (!NumberOf(Thing::Group, h, &number) || number >= groups.size()) {
+        return nullptr;
+    }
+    return &groups[number];
+}
+
+std::uint64_t World::Next(Thing kind) {
+    std::uint64_t& made = made_[Index(kind)];
+    assert(made < kHandlesPerKind && "the kind's handles are all given out");
+    return made++;
+}
+
+void World::AssumeMade(Thing kind, std::uint64_t count) {
+    assert(kind != Thing::Group && "groups are never dropped");
+    assert(count >= made_[Index(kind)] && count <= kHandlesPerKind);
+    made_[Index(kind)] = count;
 }
 
 void World::TidyChars() {
@@ -151,13 +175,19 @@ void World::TidyBlips() {
         blips, [](const BlipState& b) { return !b.exists; }, [](BlipState&) { return true; });
 }
 
+// Tidying comes every kKeptDoneRecords new things of a kind, at the same
+// things as when it came by the handle (0x1001 + number) alone.
+static bool TidyTime(std::uint64_t number) {
+    return (number + 1) % kKeptDoneRecords == 0;
+}
+
 Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
     assert(chars.size() < kMaxThings);
-    if (next_char_ % kKeptDoneRecords == 0) {
+    if (TidyTime(made_[Index(Thing::Char)])) {
         TidyChars();
     }
     Character& c = chars.emplace_back();
-    c.handle = next_char_++;
+    c.handle = HandleOf(Thing::Char, Next(Thing::Char));
     c.pos = pos;
     c.script_holds = true;
     c.created_ms = now_ms;
@@ -166,22 +196,22 @@ Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
 
 CarState& World::NewCar(bool is_taxi) {
     assert(cars.size() < kMaxThings);
-    if (next_car_ % kKeptDoneRecords == 0) {
+    if (TidyTime(made_[Index(Thing::Car)])) {
         TidyCars();
     }
     CarState& c = cars.emplace_back();
-    c.handle = next_car_++;
+    c.handle = HandleOf(Thing::Car, Next(Thing::Car));
     c.is_taxi = is_taxi;
     return c;
 }
 
 BlipState& World::NewBlip(std::uint32_t ch) {
     assert(blips.size() < kMaxThings);
-    if (next_blip_ % kKeptDoneRecords == 0) {
+    if (TidyTime(made_[Index(Thing::Blip)])) {
         TidyBlips();
     }
     BlipState& b = blips.emplace_back();
-    b.handle = next_blip_++;
+    b.handle = HandleOf(Thing::Blip, Next(Thing::Blip));
     b.ch = ch;
     return b;
 }
@@ -189,7 +219,7 @@ BlipState& World::NewBlip(std::uint32_t ch) {
 GroupState& World::NewGroup() {
     assert(groups.size() < kMaxThings);
     GroupState& g = groups.emplace_back();
-    g.handle = kFirstGroupHandle + static_cast<std::uint32_t>(groups.size() - 1);
+    g.handle = HandleOf(Thing::Group, Next(Thing::Group));
     return g;
 }
 

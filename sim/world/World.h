@@ -34,13 +34,42 @@ namespace sim {
 // Handles and limits
 //-----------------------------------------------------------------------------
 
-// Handle ranges of the world's things. The player's character is the first
-// character (0x1001); handles are never reused, so a stale handle stays
-// recognisable as one.
+// The kinds of thing the world hands out handles for.
+enum class Thing : std::uint32_t { Char = 1, Car = 2, Blip = 3, Group = 4 };
+
+// Handles say their kind, for any number of things: the first
+// kLowHandles things of a kind count up from kind * 0x1000 + 1 (the
+// player's character is the first character, 0x1001; the first car 0x2001),
+// and every later one has the kind in the handle's top four bits and its
+// number below them (the 4096th character is 0x10000000). A handle of one
+// kind is never one of another, so a character's handle passed as a car is
+// an unknown car. Handles are never reused, so a stale handle stays
+// recognisable as one; a kind whose handles are all given out
+// (kHandlesPerKind things) makes no more.
+constexpr std::uint32_t kLowHandles = 0xFFF;
+constexpr std::uint64_t kHandlesPerKind = kLowHandles + (std::uint64_t{1} << 28);
 constexpr std::uint32_t kFirstCharHandle = 0x1001;
 constexpr std::uint32_t kFirstCarHandle = 0x2001;
 constexpr std::uint32_t kFirstBlipHandle = 0x3001;
 constexpr std::uint32_t kFirstGroupHandle = 0x4001;
+
+// The handle of the number-th thing of a kind (0: the first).
+constexpr std::uint32_t HandleOf(Thing kind, std::uint64_t number) {
+    auto k = static_cast<std::uint32_t>(kind);
+    return number < kLowHandles ? (k << 12) + 1 + static_cast<std::uint32_t>(number)
+                                : (k << 28) + static_cast<std::uint32_t>(number - kLowHandles);
+}
+// The number of the thing of that kind a handle names; false for a handle
+// that no thing of the kind could have.
+constexpr bool NumberOf(Thing kind, std::uint32_t handle, std::uint64_t* number) {
+    auto k = static_cast<std::uint32_t>(kind);
+    if ((handle >> 28) != 0) {
+        *number = kLowHandles + (handle & 0x0FFFFFFFu);
+        return (handle >> 28) == k;
+    }
+    *number = (handle & 0xFFFu) - 1u;
+    return (handle >> 12) == k && (handle & 0xFFFu) != 0;
+}
 // More characters, cars, blips or groups than this in one world is a runaway
 // script; the host stops it rather than grow without bound.
 constexpr std::size_t kMaxThings = 1u << 20;
@@ -335,8 +364,9 @@ class World {
     Keyboard keys;
     bool screen_fading = false;
 
-    // In handle order; handle = kFirstCharHandle + index until records of
-    // things done with are dropped (see kKeptDoneRecords): look up by handle.
+    // In handle order; chars[i] has HandleOf(Thing::Char, i) until records
+    // of things done with are dropped (see kKeptDoneRecords): look up by
+    // handle.
     std::vector<Character> chars;
     std::vector<CarState> cars;
     std::vector<BlipState> blips;
@@ -383,6 +413,12 @@ class World {
     CarState* FindCar(std::uint32_t handle);
     BlipState* FindBlip(std::uint32_t handle);
     GroupState* FindGroup(std::uint32_t handle);
+
+    // Whether a thing of the kind can still be given a handle of its own.
+    bool HandlesLeft(Thing kind) const { return made_[Index(kind)] < kHandlesPerKind; }
+    // For tests of sessions longer than a test can run: the world goes on
+    // as if count things of the kind had been made before and dropped.
+    void AssumeMade(Thing kind, std::uint64_t count);
 
     Character& NewChar(Vec3 pos, std::uint64_t now_ms);
     CarState& NewCar(bool is_taxi);
@@ -461,9 +497,12 @@ class World {
     void TidyCars();
     void TidyBlips();
 
-    std::uint32_t next_char_ = kFirstCharHandle;
-    std::uint32_t next_car_ = kFirstCarHandle;
-    std::uint32_t next_blip_ = kFirstBlipHandle;
+    static std::size_t Index(Thing kind) { return static_cast<std::size_t>(kind) - 1; }
+    // The next thing's number, for the handles (HandleOf) and the tidying.
+    std::uint64_t Next(Thing kind);
+
+    // How many things of each kind were ever made.
+    std::uint64_t made_[4] = {};
     std::uint64_t dropped_records_ = 0;
     std::uint64_t slimmed_records_ = 0;
     // What a dropped thing's handle finds: a thing that is gone. Set afresh
