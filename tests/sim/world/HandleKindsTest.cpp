@@ -39,15 +39,18 @@ class HandleKindsTest : public ::testing::Test {
     std::unique_ptr<sim::Host> host_;
 };
 
-// The characters a script makes, each a handle.
-std::vector<Char> MakeChars(int n) {
-    std::vector<Char> made;
+// The characters a script made, each a handle. Kept outside the script: a
+// script stopped by a fault never unwinds its stack.
+std::vector<Char> g_made;
+
+const std::vector<Char>& MakeChars(int n) {
+    g_made.clear();
     for (int i = 0; i < n; ++i) {
         Char c = 0;
         CreateRandomChar(1.0f, 2.0f, 0.0f, &c);
-        made.push_back(c);
+        g_made.push_back(c);
     }
-    return made;
+    return g_made;
 }
 
 TEST_F(HandleKindsTest, TheFirstOfEachKindKeepTheirHandlesAndLaterOnesKeepTheirKind) {
@@ -74,10 +77,7 @@ TEST_F(HandleKindsTest, TheFirstOfEachKindKeepTheirHandlesAndLaterOnesKeepTheirK
 // The 4096th character the script made once had the first car's handle.
 TEST_F(HandleKindsTest, ACharacterPassedAsACarIsAFaultNamingTheCall) {
     world().EnterCar(false);
-    std::string fault = Run([] {
-        std::vector<Char> chars = MakeChars(4096);
-        SetCarCanBeDamaged(chars.back(), 0);
-    });
+    std::string fault = Run([] { SetCarCanBeDamaged(MakeChars(4096).back(), 0); });
     EXPECT_EQ(fault, "SetCarCanBeDamaged: unknown car handle " + std::to_string(0x10000001u));
 }
 
