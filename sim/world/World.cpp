@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdio>
 
 namespace sim {
 
@@ -486,24 +488,90 @@ void World::ScriptFloats(float min, float max, std::initializer_list<float> valu
     }
 }
 
-std::optional<std::int32_t> World::TakeScriptedInt(std::int32_t min, std::int32_t max) {
-    auto it = draws.ints.find({min, max});
-    if (it == draws.ints.end() || it->second.empty()) {
-        return std::nullopt;
+void World::QueueDraws(const std::vector<double>& values, int line) {
+    for (double v : values) {
+        draws.queue.push_back(QueuedDraw{v, ++draws.queued, line});
     }
-    std::int32_t v = it->second.front();
-    it->second.pop_front();
-    return v;
 }
 
-std::optional<float> World::TakeScriptedFloat(float min, float max) {
+namespace {
+
+// A number as the scenario would have written it.
+std::string NumberText(double v) {
+    char s[40];
+    std::snprintf(s, sizeof s, "%.9g", v);
+    return s;
+}
+
+std::string DrawName(const QueuedDraw& d) {
+    std::string name = "scripted draw " + std::to_string(d.number);
+    if (d.line > 0) {
+        name += " (line " + std::to_string(d.line) + ")";
+    }
+    return name;
+}
+
+} // namespace
+
+Scripted<std::int32_t> World::TakeScriptedInt(std::int32_t min, std::int32_t max) {
+    Scripted<std::int32_t> out;
+    if (!draws.queue.empty()) {
+        QueuedDraw d = draws.queue.front();
+        draws.queue.pop_front();
+        // The draws the random source could give: min to max - 1, or min.
+        std::int64_t hi = max > min ? static_cast<std::int64_t>(max) - 1 : min;
+        if (d.value != std::floor(d.value) || !std::isfinite(d.value)) {
+            out.is = Scripted<std::int32_t>::Is::Unfit;
+            draws.unfit =
+                DrawName(d) + " answers " + NumberText(d.value) + ", which is no whole number";
+        } else if (d.value < min || d.value > static_cast<double>(hi)) {
+            out.is = Scripted<std::int32_t>::Is::Unfit;
+            draws.unfit = DrawName(d) + " answers " + NumberText(d.value) +
+                          ", outside the draw's " + std::to_string(min) +
+                          (hi == min ? " alone" : " to " + std::to_string(hi));
+        } else {
+            out.is = Scripted<std::int32_t>::Is::Value;
+            out.value = static_cast<std::int32_t>(d.value);
+        }
+        return out;
+    }
+    auto it = draws.ints.find({min, max});
+    if (it == draws.ints.end() || it->second.empty()) {
+        return out;
+    }
+    out.is = Scripted<std::int32_t>::Is::Value;
+    out.value = it->second.front();
+    it->second.pop_front();
+    return out;
+}
+
+Scripted<float> World::TakeScriptedFloat(float min, float max) {
+    Scripted<float> out;
+    if (!draws.queue.empty()) {
+        QueuedDraw d = draws.queue.front();
+        draws.queue.pop_front();
+        // The random source gives from min to max, either way round.
+        float lo = std::min(min, max);
+        float hi = std::max(min, max);
+        auto v = static_cast<float>(d.value);
+        if (!(v >= lo && v <= hi)) {
+            out.is = Scripted<float>::Is::Unfit;
+            draws.unfit = DrawName(d) + " answers " + NumberText(d.value) +
+                          ", outside the draw's " + NumberText(lo) + " to " + NumberText(hi);
+        } else {
+            out.is = Scripted<float>::Is::Value;
+            out.value = v;
+        }
+        return out;
+    }
     auto it = draws.floats.find({min, max});
     if (it == draws.floats.end() || it->second.empty()) {
-        return std::nullopt;
+        return out;
     }
-    float v = it->second.front();
+    out.is = Scripted<float>::Is::Value;
+    out.value = it->second.front();
     it->second.pop_front();
-    return v;
+    return out;
 }
 
 void World::FireShot(Character& c, std::uint64_t now_ms) {

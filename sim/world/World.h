@@ -304,9 +304,35 @@ struct ArmourChange {
 // is asked again. A boundary (a trail that lands on its limit exactly) is out
 // of reach of honest draws; a test scripts the draws that reach it. Draws
 // with other bounds (the korva tick's) are left to the random source.
+//
+// A scenario queues answers instead (the "draws" event): the next draws,
+// whatever their bounds, take them in the order the plug-in asks, integer
+// and float alike, before any of the above. Each is checked against the
+// draw that takes it, which it must fit: a whole number from min to max - 1
+// (min alone when max is not above min) for an integer, a number from min
+// to max for a float. One that does not fit is the scenario's mistake, and
+// the host faults naming the draw.
+struct QueuedDraw {
+    double value = 0.0;
+    std::uint64_t number = 0; // 1 for the first answer ever queued
+    int line = 0;             // where the scenario queued it; 0: not from a file
+};
+
 struct ScriptedDraws {
     std::map<std::pair<std::int32_t, std::int32_t>, std::deque<std::int32_t>> ints;
     std::map<std::pair<float, float>, std::deque<float>> floats;
+    std::deque<QueuedDraw> queue;
+    std::uint64_t queued = 0; // answers ever queued
+    std::string unfit;        // why the last answer taken did not fit its draw
+};
+
+// What a draw takes: nothing scripted (the random source decides), a value,
+// or a queued answer that does not fit the draw (ScriptedDraws::unfit says
+// why, for the fault). Small enough to come back in registers: the draw
+// with nothing scripted is the plain call.
+template <typename T> struct Scripted {
+    enum class Is : std::uint8_t { None, Value, Unfit } is = Is::None;
+    T value{};
 };
 
 //-----------------------------------------------------------------------------
@@ -460,10 +486,15 @@ class World {
     void ScriptInts(std::int32_t min, std::int32_t max, std::initializer_list<std::int32_t> values);
     void ScriptFloats(float min, float max, std::initializer_list<float> values);
 
-    // The next scripted draw for these bounds, taken; nullopt when there is
-    // none and the random source decides.
-    std::optional<std::int32_t> TakeScriptedInt(std::int32_t min, std::int32_t max);
-    std::optional<float> TakeScriptedFloat(float min, float max);
+    // Appends answers to the queue of the next draws; line names where the
+    // scenario asked for them.
+    void QueueDraws(const std::vector<double>& values, int line);
+
+    // The next scripted draw for these bounds, taken: a queued answer first
+    // (checked against the draw), then one kept for exactly these bounds;
+    // Is::None when there is none and the random source decides.
+    Scripted<std::int32_t> TakeScriptedInt(std::int32_t min, std::int32_t max);
+    Scripted<float> TakeScriptedFloat(float min, float max);
 
     // The character fires its shooting task's shot now.
     void FireShot(Character& c, std::uint64_t now_ms);
