@@ -12,7 +12,8 @@
 #            the clock, the random source, the trace writer, the call
 #            observer, the answer source (platform files in engine/<platform>)
 #   world    the simulated world: its state, the animation speed table, the
-#            host's arithmetic, the timeline of scripted changes, key names
+#            host's arithmetic, the timeline of scripted changes, key names,
+#            the catalogue of the plug-in's abilities
 #   natives  what joins the two: the host object, the native-call plumbing,
 #            every native, the chaos answers
 #   session  sessions: scenarios and their reader, session and chaos runs,

@@ -21,23 +21,20 @@ bool NeedsEscape(unsigned char c) {
     return c == '"' || c == '\\' || c < 0x20;
 }
 
-void AppendJsonString(std::string& out, const char* s) {
+} // namespace
+
+void TraceWriter::AppendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
-    if (s == nullptr) {
-        s = "";
-    }
     // Texts are names and messages: runs of plain characters, appended a
     // run at a time rather than a character at a time.
-    const char* run = s;
-    for (const char* p = s;; ++p) {
+    const char* run = text.data();
+    const char* end = text.data() + text.size();
+    for (const char* p = run; p != end; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (c != '\0' && !NeedsEscape(c)) {
+        if (!NeedsEscape(c)) {
             continue;
         }
         out.append(run, static_cast<std::size_t>(p - run));
-        if (c == '\0') {
-            break;
-        }
         if (c == '"' || c == '\\') {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
@@ -49,10 +46,9 @@ void AppendJsonString(std::string& out, const char* s) {
         }
         run = p + 1;
     }
+    out.append(run, static_cast<std::size_t>(end - run));
     out.push_back('"');
 }
-
-} // namespace
 
 TraceWriter::~TraceWriter() {
     Close();
@@ -158,7 +154,7 @@ void TraceWriter::WriteArgF32(float v) {
 
 void TraceWriter::WriteArgStr(const char* s) {
     Sep();
-    AppendJsonString(line_, s);
+    AppendJsonString(line_, s == nullptr ? "" : s);
 }
 
 void TraceWriter::WriteRetBool(bool v) {

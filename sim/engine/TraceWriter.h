@@ -111,6 +111,10 @@ class TraceWriter {
     // Appends v in the trace's float form: shortest text that reads back as
     // the same 32-bit value, always with a point or an exponent.
     static void AppendF32(std::string& out, float v);
+    // Appends text as a JSON string, quotes included: quotes and
+    // backslashes escaped, every control character as \u00XX, the rest as
+    // it stands. The one escaper of the trace, for its header too.
+    static void AppendJsonString(std::string& out, std::string_view text);
 
   private:
     enum class Part { None, Args, Out, Done };

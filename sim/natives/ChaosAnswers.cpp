@@ -1,5 +1,7 @@
 #include "natives/ChaosAnswers.h"
 
+#include "world/AbilityCatalogue.h"
+
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -9,9 +11,8 @@ namespace sim {
 
 namespace {
 
-// The costs of the abilities: armour and the maximum are drawn at, one
-// below and one above each of them.
-constexpr std::array<std::uint32_t, 8> kCosts = {2, 5, 15, 20, 25, 30, 50, 100};
+// Armour and the maximum are drawn at, one below and one above each price
+// of the abilities (AbilityPrices), among other values.
 
 // Values far from every cost, where signed and unsigned readings part.
 constexpr std::array<std::uint32_t, 10> kFarArmour = {
@@ -86,7 +87,8 @@ std::uint32_t ChaosAnswers::Armour() {
     ++answers_;
     switch (Below(3)) {
     case 0: {
-        std::uint32_t cost = kCosts[Below(kCosts.size())];
+        const std::vector<std::uint32_t>& costs = AbilityPrices();
+        std::uint32_t cost = costs[Below(static_cast<std::uint32_t>(costs.size()))];
         return cost - 1 + Below(3); // one below, at, one above
     }
     case 1:
@@ -100,7 +102,9 @@ std::int32_t ChaosAnswers::MaxArmour() {
     ++answers_;
     switch (Below(4)) {
     case 0: {
-        auto cost = static_cast<std::int32_t>(kCosts[Below(kCosts.size())]);
+        const std::vector<std::uint32_t>& costs = AbilityPrices();
+        auto cost =
+            static_cast<std::int32_t>(costs[Below(static_cast<std::uint32_t>(costs.size()))]);
         return cost - 1 + static_cast<std::int32_t>(Below(3));
     }
     case 1:

@@ -55,16 +55,9 @@ inline void Host::ResumeScript() {
 }
 
 void Host::Begin() {
-    std::string header = "\"scenario\":\"";
-    for (char c : options_.scenario_name) {
-        if (c == '"' || c == '\\') {
-            header.push_back('\\');
-        }
-        if (static_cast<unsigned char>(c) >= 0x20) {
-            header.push_back(c);
-        }
-    }
-    header += "\",\"seed\":" + std::to_string(options_.seed) +
+    std::string header = "\"scenario\":";
+    TraceWriter::AppendJsonString(header, options_.scenario_name);
+    header += ",\"seed\":" + std::to_string(options_.seed) +
               ",\"frame_ms\":" + std::to_string(options_.frame_ms);
     trace_.Header(header);
     timeline_.ApplyDue(world_, 0);

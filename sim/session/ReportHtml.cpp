@@ -1,5 +1,17 @@
+// ReportHtml.cpp - the report page (see ReportHtml.h).
+//
+// Index
+//   Sizes and colours     where the pictures stand, the abilities' colours
+//   Small helpers         HTML escaping, SVG numbers, grid steps
+//   The map               MapView (metres to the drawing), MapSvg
+//   The charts            ChartSvg: a value over game time, the uses marked
+//   The page's layout     PictureLayoutCss, Chip
+//   The page              ReportHtml: heading, pictures, legend, the uses'
+//                         table, the timeline, the slider's script
+
 #include "session/ReportHtml.h"
 
+#include "session/SessionText.h"
 #include "world/KeyNames.h"
 
 // Generated into the build tree from the project's version.
@@ -7,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace sim {
@@ -85,16 +96,9 @@ std::string Esc(const std::string& s) {
     return out;
 }
 
+// A coordinate of a drawing.
 std::string N(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-
-std::string Fixed(double v, int digits) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
-    return buf;
+    return Fixed(v, 1);
 }
 
 // A step for grid lines that gives about target lines over span.
@@ -312,7 +316,9 @@ std::string ChartSvg(const char* id, const char* title, const std::vector<TimeVa
            title + "</text>\n";
 
     // Axes and grid.
-    double ystep = integer_steps ? 1.0 : NiceStep(y_max, 5);
+    // Whole steps for a count such as the wanted level: one line a star up
+    // to six, fewer and wider steps above (the scenario may set 100).
+    double ystep = integer_steps ? std::max(1.0, NiceStep(y_max, 6)) : NiceStep(y_max, 5);
     svg += "<g font-size=\"10\" fill=\"#777\">\n";
     for (double yv = 0; yv <= y_max + 1e-9; yv += ystep) {
         svg += "<line x1=\"" + N(kPlotLeft) + "\" y1=\"" + N(Y(yv)) + "\" x2=\"" +

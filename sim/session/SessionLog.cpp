@@ -1,172 +1,55 @@
+// SessionLog.cpp - the session log (see SessionLog.h for how it tells who
+// did what).
+//
+// Index
+//   Begin, OnCall          the run's start; the two calls that say who holds
+//                          the script: the key query and GetPlayerId
+//   Uses                   Open, Close, Note
+//   Frames                 FrameStart (the scenario's changes), AfterFrame,
+//                          Finish
+//   The recognisers        one per kind of thing the world made: korva,
+//                          blasts, characters, blips, shots, animations,
+//                          texts, the wanted level
+//   The frame's lines      the uses' lines, the passives, the series, the
+//                          meter
+
 #include "session/SessionLog.h"
 
+#include "natives/Host.h"
+#include "session/SessionText.h"
+#include "world/HostMath.h"
 #include "world/KeyNames.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
-#include <sstream>
+#include <cstring>
 
 namespace sim {
 
 namespace {
 
-constexpr const char* kShortOfKorva = "You do not have enough korva!";
-constexpr const char* kSquadFull = "You cannot create more members!";
-constexpr const char* kNotWanted = "You do not need use that at this moment!";
-
-std::string Fixed(double v, int digits) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
-    return buf;
-}
-
-std::string Seconds(std::uint64_t ms) {
-    return Fixed(static_cast<double>(ms) / 1000.0, 2) + " s";
-}
-
-std::string KindList(const std::map<std::int32_t, std::uint32_t>& kinds) {
-    std::string out;
-    for (const auto& [kind, n] : kinds) {
-        out += (out.empty() ? "" : ", ") + std::string("kind ") + std::to_string(kind);
-        if (n > 1) {
-            out += " x" + std::to_string(n);
-        }
-    }
-    return out;
-}
-
 bool IsHeld(std::uint16_t state) {
     return (state >> 8) == 0xFF;
 }
 
-} // namespace
-
-const std::array<AbilityInfo, kAbilityCount>& Abilities() {
-    static const std::array<AbilityInfo, kAbilityCount> table = {{
-        {Ability::ExplosionRing, "explosion ring", 101, "PED", "HANDSUP", 2, 0},
-        {Ability::GroundSlam, "ground slam", 105, "MELEE_PLAYER_GROUND", "GROUND_ATTACK_C", 25, 50},
-        {Ability::ShockTrail, "shock trail", 104, "MELEE_PLAYER_GROUND", "GROUND_ATTACK_D", 5, 0},
-        {Ability::StunPunchBlast, "stun-punch blast", 103, "MELEE_UNARMED_BASE", "STUN_PUNCH", 15,
-         30},
-        {Ability::BodyguardSquad, "bodyguard squad", 102, "", "", 30, 0},
-        {Ability::HiddenRocketShove, "hidden rocket shove", 99, "MELEE_PED_UNARMED", "SHOVE", 20,
-         0},
-        {Ability::WantedLevelReduction, "wanted-level reduction", 98, "PED", "FUCK_U", 100, 0},
-    }};
-    return table;
+bool Runs(const AbilityUse& u) {
+    return InfoOf(u.ability).runs_while_held;
 }
-
-const AbilityInfo& InfoOf(Ability a) {
-    return Abilities()[static_cast<std::size_t>(a)];
-}
-
-namespace {
-
-// What one use did in the frame just seen, gathered first and written as
-// one line at the end of the frame.
-struct FrameNotes {
-    int use = -1;
-    bool opened = false;
-    std::vector<std::string> parts;
-    std::uint32_t spent = 0;
-    std::uint32_t korva_from = 0;
-    std::uint32_t korva_to = 0;
-    std::uint32_t blasts = 0;
-    std::map<std::int32_t, std::uint32_t> kinds;
-};
 
 } // namespace
 
-void SessionLog::Add(std::uint64_t t_ms, std::string tag, std::string text) {
-    entries_.push_back(LogEntry{t_ms, std::move(tag), std::move(text)});
-}
+//-----------------------------------------------------------------------------
+// Begin, OnCall
+//-----------------------------------------------------------------------------
 
-void SessionLog::AddUse(const AbilityUse& u, std::string text) {
-    Add(last_ms_, KeyName(InfoOf(u.ability).key), std::move(text));
-}
+void SessionLog::Begin(Host& host) {
+    host_ = &host;
+    world_ = &host.world();
+    clock_ = &host.clock();
+    host.SetCallObserver(this);
 
-AbilityUse* SessionLog::Open(Ability a) {
-    int i = open_[static_cast<std::size_t>(a)];
-    return i == 0 ? nullptr : &uses_[static_cast<std::size_t>(i - 1)];
-}
-
-std::string SessionLog::KorvaText(std::uint32_t before, std::uint32_t after) const {
-    return std::to_string(before) + " -> " + std::to_string(after);
-}
-
-int SessionLog::SquadSize(const World& w) const {
-    int n = 0;
-    for (const Character& c : w.chars) {
-        n += !c.is_player && c.exists && !c.dead && c.group != 0 && c.group == w.player.group &&
-             c.blip != 0;
-    }
-    return n;
-}
-
-void SessionLog::Close(AbilityUse& u, std::uint64_t now_ms) {
-    if (!u.open) {
-        return;
-    }
-    u.open = false;
-    u.end_ms = now_ms;
-    open_[static_cast<std::size_t>(u.ability)] = 0;
-    bool runs = u.ability == Ability::ExplosionRing || u.ability == Ability::ShockTrail;
-    if (runs && !u.Refused()) {
-        std::string text = std::string(InfoOf(u.ability).name) + " over after " +
-                           Seconds(now_ms - u.start_ms) + ": " + std::to_string(u.blasts) +
-                           (u.blasts == 1 ? " blast" : " blasts");
-        if (u.ability == Ability::ExplosionRing) {
-            text += " in " + std::to_string(u.blast_frames) +
-                    (u.blast_frames == 1 ? " pass" : " passes");
-        }
-        if (u.blasts == 0) {
-            text = std::string(InfoOf(u.ability).name) + " over after " +
-                   Seconds(now_ms - u.start_ms) + ": let go before the first blast";
-        } else {
-            text += ", " + std::to_string(u.spent) + " korva (" +
-                    KorvaText(u.korva_before, u.korva_after) + ")";
-        }
-        if (u.ran_out) {
-            text += ", stopped short of korva";
-        }
-        Add(now_ms, KeyName(InfoOf(u.ability).key), text);
-        last_shown_korva_ = u.korva_after;
-    }
-    if (u.ability == Ability::HiddenRocketShove && !u.Refused() && !u.fired) {
-        Add(now_ms, KeyName(InfoOf(u.ability).key),
-            "hidden rocket shove over after " + Seconds(now_ms - u.start_ms) +
-                ": the shooter never fired");
-    }
-}
-
-void SessionLog::CloseAll(std::uint64_t now_ms, bool only_older) {
-    for (AbilityUse& u : uses_) {
-        if (u.open && (!only_older || u.start_ms < now_ms)) {
-            Close(u, now_ms);
-        }
-    }
-}
-
-AbilityUse& SessionLog::Use(Ability a, std::uint64_t now_ms, const World& w) {
-    if (AbilityUse* u = Open(a)) {
-        return *u;
-    }
-    // Abilities run one at a time: a new one means the others are over.
-    CloseAll(now_ms, false);
-    AbilityUse u;
-    u.ability = a;
-    u.start_ms = now_ms;
-    u.korva_before = armour_;
-    u.korva_after = armour_;
-    u.wanted_before = w.player.wanted_level;
-    uses_.push_back(u);
-    open_[static_cast<std::size_t>(a)] = static_cast<int>(uses_.size());
-    return uses_.back();
-}
-
-void SessionLog::Begin(const World& w) {
+    const World& w = *world_;
     armour_ = w.player_char().armour;
     max_ = w.player.max_armour;
     wanted_level_ = w.player.wanted_level;
@@ -178,10 +61,382 @@ void SessionLog::Begin(const World& w) {
     chars_seen_ = w.chars.size();
     on_fire_ = w.player_char().on_fire;
     invincible_sets_ = w.player.invincible_sets;
-    for (int k = 0; k < 256; ++k) {
-        key_states_[k] = w.keys.Get(k);
-    }
     last_shown_korva_ = armour_;
+}
+
+void SessionLog::OnCall(const ObservedCall& call) {
+    if (world_ == nullptr) {
+        return;
+    }
+    const std::uint64_t now = clock_->now_ms();
+    if (!frame_started_) {
+        // The first call of a frame (a Wait closing as the script resumes):
+        // whatever changed since the last frame, the plug-in did not do.
+        frame_started_ = true;
+        FrameStart(now);
+    }
+    if (std::strcmp(call.fn, "GetKeyState") == 0 && call.argc == 1) {
+        KeyQuery(call.args[0].i32, now);
+    } else if (std::strcmp(call.fn, "GetPlayerId") == 0 && running_ >= 0) {
+        // The frame loop begins a frame: no ability holds the script.
+        Claim(now);
+        Close(true);
+    }
+}
+
+// The dispatch asks for the ability keys in table order and runs the
+// ability of each key it finds down; an ability asks for its own key only.
+void SessionLog::KeyQuery(int virtual_key, std::uint64_t now_ms) {
+    if (AbilityUse* u = Running()) {
+        if (InfoOf(u->ability).key == virtual_key) {
+            // Every ability ends with a wait for its key's release: its last
+            // call is a query of its own key.
+            u->end_ms = now_ms;
+            return;
+        }
+        Claim(now_ms);
+        Close(false);
+    }
+    const AbilityInfo* info = AbilityOnKey(virtual_key);
+    if (info != nullptr && IsHeld(world_->keys.Get(virtual_key))) {
+        Claim(now_ms);
+        Open(*info, now_ms);
+    }
+}
+
+//-----------------------------------------------------------------------------
+// Uses
+//-----------------------------------------------------------------------------
+
+AbilityUse* SessionLog::Running() {
+    return running_ < 0 ? nullptr : &uses_[static_cast<std::size_t>(running_)];
+}
+
+void SessionLog::Open(const AbilityInfo& info, std::uint64_t now_ms) {
+    assert(running_ < 0 && "abilities run one at a time");
+    AbilityUse u;
+    u.ability = info.ability;
+    u.start_ms = now_ms;
+    u.end_ms = now_ms;
+    u.korva_before = armour_;
+    u.korva_after = armour_;
+    u.wanted_before = world_->player.wanted_level;
+    if (info.aimed_cost != 0) {
+        // The variant is chosen on entry, from whether the player aims.
+        u.variant = world_->player.targetting ? "aimed" : "plain";
+    }
+    uses_.push_back(u);
+    running_ = static_cast<int>(uses_.size() - 1);
+    Note().opened = true;
+}
+
+// The use ended with its last query of its own key (end_ms); the log sees
+// that only now, when something else asks.
+void SessionLog::Close(bool at_frame_top) {
+    AbilityUse* u = Running();
+    assert(u != nullptr);
+    u->open = false;
+    UseFrame& f = Note();
+    f.closed = true;
+    f.at_frame_top = at_frame_top;
+    running_ = -1;
+}
+
+UseFrame& SessionLog::Note() {
+    assert(running_ >= 0);
+    auto use = static_cast<std::size_t>(running_);
+    for (UseFrame& f : frame_) {
+        if (f.use == use) {
+            return f;
+        }
+    }
+    UseFrame f;
+    f.use = use;
+    frame_.push_back(f);
+    return frame_.back();
+}
+
+//-----------------------------------------------------------------------------
+// Frames
+//-----------------------------------------------------------------------------
+
+void SessionLog::FrameStart(std::uint64_t now_ms) {
+    // Korva the scenario set shows as a difference in the armour journal
+    // (ClaimKorva); the wanted level has no journal, so it is read here.
+    if (world_->player.wanted_level != wanted_level_) {
+        wanted_level_ = world_->player.wanted_level;
+        wanted_.push_back(TimeValue{now_ms, wanted_level_});
+        totals_.wanted_most = std::max(totals_.wanted_most, wanted_level_);
+    }
+}
+
+void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clock) {
+    assert(&w == world_);
+    const std::uint64_t now = clock.now_ms();
+    totals_.frames = clock.frames();
+    totals_.end_ms = now;
+    if (!frame_started_) {
+        FrameStart(now); // the script slept through this frame
+    }
+    Claim(now);
+
+    ScenarioEvents(tl, now);
+    WriteUseFrames(w, now, true);
+    Passives(w, now);
+    Texts(w);
+    WriteUseFrames(w, now, false);
+    frame_.clear();
+
+    Series(w, now);
+    Meter(w, now);
+    frame_started_ = false;
+}
+
+void SessionLog::Finish(const World& w, const Clock& clock) {
+    const std::uint64_t now = clock.now_ms();
+    Claim(now);
+    if (AbilityUse* u = Running()) {
+        u->end_ms = now; // still holding the script when the session ended
+        Close(false);
+    }
+    WriteUseFrames(w, now, false);
+    frame_.clear();
+    if (host_ != nullptr) {
+        host_->SetCallObserver(nullptr);
+    }
+    host_ = nullptr;
+    world_ = nullptr;
+    clock_ = nullptr;
+
+    totals_.frames = clock.frames();
+    totals_.end_ms = now;
+    totals_.korva_end = w.player_char().armour;
+    totals_.max_armour_end = w.player.max_armour;
+    totals_.squad_end = static_cast<std::uint32_t>(SquadSize(w));
+    totals_.wanted_end = w.player.wanted_level;
+    totals_.wanted_most = std::max(totals_.wanted_most, w.player.wanted_level);
+    for (const TimeValue& v : wanted_) {
+        totals_.wanted_most =
+            std::max<std::int32_t>(totals_.wanted_most, static_cast<std::int32_t>(v.value));
+    }
+}
+
+//-----------------------------------------------------------------------------
+// The recognisers
+//-----------------------------------------------------------------------------
+
+void SessionLog::Claim(std::uint64_t now_ms) {
+    ClaimKorva(now_ms);
+    ClaimBlasts();
+    ClaimCharacters();
+    ClaimBlips();
+    ClaimShots();
+    ClaimAnims();
+    ClaimTexts(); // after korva and the animations: they tell running out from refusing
+    ClaimWanted(now_ms);
+}
+
+void SessionLog::ScenarioMovedKorva(std::uint32_t to) {
+    totals_.korva_moved_by_scenario += static_cast<std::int64_t>(to) - armour_;
+    ++totals_.korva_scenario_moves;
+    armour_ = to;
+}
+
+// The meter sets a value by emptying the armour and adding the new value, so
+// the journal comes in pairs; a change that does not follow from the entry
+// before was the scenario's.
+void SessionLog::ClaimKorva(std::uint64_t now_ms) {
+    const auto& journal = world_->armour_changes;
+    while (armour_seen_ < journal.size()) {
+        const ArmourChange& first = journal[armour_seen_];
+        if (first.before != armour_) {
+            ScenarioMovedKorva(first.before);
+        }
+        std::uint32_t after = first.after;
+        if (first.delta < 0 && armour_seen_ + 1 < journal.size() &&
+            journal[armour_seen_ + 1].delta >= 0) {
+            after = journal[armour_seen_ + 1].after;
+            armour_seen_ += 2;
+        } else {
+            armour_seen_ += 1;
+        }
+        if (after >= armour_) {
+            totals_.korva_regained += after - armour_;
+        } else if (AbilityUse* u = Running()) {
+            std::uint32_t cost = armour_ - after;
+            totals_.korva_spent += cost;
+            UseFrame& f = Note();
+            if (u->spent == 0) {
+                u->korva_before = armour_;
+            }
+            if (f.spent == 0) {
+                f.korva_from = armour_;
+            }
+            f.spent += cost;
+            f.korva_to = after;
+            u->spent += cost;
+            u->korva_after = after;
+        } else {
+            totals_.korva_spent += armour_ - after;
+            Add(now_ms, "korva", LooseSpendText(armour_ - after, armour_, after));
+        }
+        armour_ = after;
+    }
+    if (world_->player_char().armour != armour_) {
+        ScenarioMovedKorva(world_->player_char().armour);
+    }
+}
+
+void SessionLog::ClaimBlasts() {
+    const auto& blasts = world_->blasts;
+    blast_owner_.resize(blasts.size());
+    AbilityUse* u = Running();
+    for (; blasts_seen_ < blasts.size(); ++blasts_seen_) {
+        if (u == nullptr) {
+            continue;
+        }
+        std::int32_t kind = blasts[blasts_seen_].kind;
+        blast_owner_[blasts_seen_] = u->ability;
+        UseFrame& f = Note();
+        ++f.blasts;
+        ++f.kinds[kind];
+        ++u->blasts;
+        ++u->blast_kinds[kind];
+    }
+}
+
+// Members join with a blip; the rocket shove's shooter is invisible.
+void SessionLog::ClaimCharacters() {
+    const auto& chars = world_->chars;
+    AbilityUse* u = Running();
+    for (; chars_seen_ < chars.size(); ++chars_seen_) {
+        const Character& c = chars[chars_seen_];
+        if (u == nullptr || c.is_player) {
+            continue;
+        }
+        if (c.blip != 0) {
+            UseFrame& f = Note();
+            f.joined.push_back(c.weapons.empty()
+                                   ? std::nullopt
+                                   : std::optional<std::int32_t>(c.weapons.back().weapon));
+            u->variant = "summon";
+            ++u->members_changed;
+            ++totals_.squad_summoned;
+            ++roster_;
+        } else if (!c.visible) {
+            Note().shooter = true;
+        }
+    }
+}
+
+// The squad is let go by removing its blips.
+void SessionLog::ClaimBlips() {
+    const auto& blips = world_->blips;
+    blip_live_.resize(blips.size(), true);
+    int let_go = 0;
+    for (std::size_t i = 0; i < blips.size(); ++i) {
+        let_go += blip_live_[i] && !blips[i].exists;
+        blip_live_[i] = blips[i].exists;
+    }
+    AbilityUse* u = Running();
+    if (let_go == 0 || u == nullptr) {
+        return;
+    }
+    Note().dismissed += let_go;
+    u->variant = "dismissal";
+    u->members_changed += let_go;
+    totals_.squad_dismissed += static_cast<std::uint32_t>(let_go);
+    roster_ = 0;
+}
+
+void SessionLog::ClaimShots() {
+    const auto& shots = world_->shots;
+    AbilityUse* u = Running();
+    for (; shots_seen_ < shots.size(); ++shots_seen_) {
+        if (u == nullptr) {
+            continue;
+        }
+        const Shot& s = shots[shots_seen_];
+        u->fired = true;
+        // Headings count anticlockwise from north (+y), as the world's do.
+        double heading = Atan2Degrees(-(static_cast<double>(s.to.x) - s.from.x),
+                                      static_cast<double>(s.to.y) - s.from.y);
+        heading = std::fmod(std::round(heading) + 360.0, 360.0) + 0.0; // 0 to 359, never -0
+        Note().rocket_headings_deg.push_back(heading);
+    }
+}
+
+void SessionLog::ClaimAnims() {
+    AbilityUse* u = Running();
+    if (u == nullptr || u->anim_started) {
+        return;
+    }
+    const AbilityInfo& info = InfoOf(u->ability);
+    if (*info.anim == '\0') {
+        return;
+    }
+    for (const PlayingAnim& a : world_->player_char().anims) {
+        if (a.from_task && a.started_ms >= u->start_ms && a.group == info.group &&
+            a.name == info.anim) {
+            u->anim_started = true;
+            Note().own_anim = true;
+            return;
+        }
+    }
+}
+
+// The messages that end a press: korva short on entry (a refusal) or while a
+// ring or trail runs (it ran out); the squad full; not wanted.
+void SessionLog::ClaimTexts() {
+    const auto& texts = world_->texts;
+    AbilityUse* u = Running();
+    for (; texts_claimed_ < texts.size(); ++texts_claimed_) {
+        if (u == nullptr) {
+            continue;
+        }
+        const std::string& text = texts[texts_claimed_].text;
+        const AbilityInfo& info = InfoOf(u->ability);
+        if (text == kShortOfKorvaText) {
+            UseFrame& f = Note();
+            if (info.runs_while_held && u->Acted()) {
+                u->ran_out = true;
+                f.ran_out = true;
+                continue;
+            }
+            u->outcome = kShortOfKorva;
+            f.refused = true;
+            f.korva_had = armour_;
+            f.korva_short_of = u->variant == "aimed" ? info.aimed_cost : info.cost;
+        } else if (info.refusal_text != nullptr && text == info.refusal_text) {
+            u->outcome = info.refusal;
+            if (u->ability == Ability::BodyguardSquad) {
+                u->variant = "summon"; // a tap that would have summoned
+            }
+            Note().refused = true;
+        }
+    }
+}
+
+void SessionLog::ClaimWanted(std::uint64_t now_ms) {
+    std::int32_t level = world_->player.wanted_level;
+    if (level == wanted_level_) {
+        return;
+    }
+    if (AbilityUse* u = Running()) {
+        Note().wanted.emplace_back(wanted_level_, level);
+        u->wanted_after = level;
+    }
+    wanted_level_ = level;
+    wanted_.push_back(TimeValue{now_ms, wanted_level_});
+    totals_.wanted_most = std::max(totals_.wanted_most, wanted_level_);
+}
+
+//-----------------------------------------------------------------------------
+// The frame's lines
+//-----------------------------------------------------------------------------
+
+void SessionLog::Add(std::uint64_t t_ms, std::string tag, std::string text) {
+    entries_.push_back(LogEntry{t_ms, std::move(tag), std::move(text)});
 }
 
 void SessionLog::ScenarioEvents(const Timeline& tl, std::uint64_t now_ms) {
@@ -194,463 +449,56 @@ void SessionLog::ScenarioEvents(const Timeline& tl, std::uint64_t now_ms) {
     }
 }
 
-void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clock) {
-    const std::uint64_t now = clock.now_ms();
-    last_ms_ = now;
-    totals_.frames = clock.frames();
-    totals_.end_ms = now;
-    ScenarioEvents(tl, now);
-
-    // The frame loop sets the on-foot animation speeds, or ticks korva, in
-    // every frame it runs, and never while an ability holds the script: a
-    // use begun before this frame is over.
-    const AnimSpeedTable::Entry* boost =
-        w.player_char().anim_speeds.Find("JUMP_STD", "JUMP_LAND_R");
-    std::uint64_t sets = boost ? boost->sets : 0;
-    bool loop_ran = sets != boost_sets_ || clock.TimerB() == 0;
-    boost_sets_ = sets;
-    if (loop_ran) {
-        CloseAll(now, true);
-    }
-
-    Passives(w, now);
-    Texts(w, now);
-
-    // The rest concerns the abilities; what each use did in this frame is
-    // gathered in notes and written out at the end, one line per use.
-    const std::uint32_t frame_start_armour = armour_;
-    std::vector<FrameNotes> notes;
-    auto note = [&](Ability a) -> FrameNotes& {
-        bool was_open = Open(a) != nullptr;
-        AbilityUse& u = Use(a, now, w);
-        if (!was_open) {
-            u.korva_before = frame_start_armour;
-            u.korva_after = frame_start_armour;
-        }
-        int index = static_cast<int>(&u - uses_.data());
-        for (FrameNotes& n : notes) {
-            if (n.use == index) {
-                return n;
-            }
-        }
-        FrameNotes n;
-        n.use = index;
-        n.opened = !was_open;
-        notes.push_back(n);
-        return notes.back();
-    };
-    auto use_of = [&](const FrameNotes& n) -> AbilityUse& {
-        return uses_[static_cast<std::size_t>(n.use)];
-    };
-
-    // Spends and grants: the meter sets a value by emptying the armour and
-    // adding the new value, so the journal comes in pairs.
-    struct Spend {
-        std::uint32_t cost, before, after;
-    };
-    std::vector<Spend> spends;
-    const auto& journal = w.armour_changes;
-    while (armour_seen_ < journal.size()) {
-        const ArmourChange& first = journal[armour_seen_];
-        if (first.before != armour_) {
-            // Changed by the scenario, not by the plug-in.
-            totals_.korva_set_by_scenario +=
-                first.before > armour_ ? first.before - armour_ : armour_ - first.before;
-            armour_ = first.before;
-        }
-        std::uint32_t after = first.after;
-        if (first.delta < 0 && armour_seen_ + 1 < journal.size() &&
-            journal[armour_seen_ + 1].delta >= 0) {
-            after = journal[armour_seen_ + 1].after;
-            armour_seen_ += 2;
-        } else {
-            armour_seen_ += 1;
-        }
-        if (after < armour_) {
-            spends.push_back(Spend{armour_ - after, armour_, after});
-            totals_.korva_spent += armour_ - after;
-        } else {
-            totals_.korva_regained += after - armour_;
-        }
-        armour_ = after;
-    }
-    std::uint32_t now_armour = w.player_char().armour;
-    if (now_armour != armour_) {
-        totals_.korva_set_by_scenario +=
-            now_armour > armour_ ? now_armour - armour_ : armour_ - now_armour;
-        armour_ = now_armour;
-    }
-
-    // Animations the plug-in started on the player this frame.
-    for (const PlayingAnim& a : w.player_char().anims) {
-        if (!a.from_task || a.started_ms != now || now == 0) {
+// The uses that ended at the frame's top come before the frame's passives,
+// the others after, each in the order it arose.
+void SessionLog::WriteUseFrames(const World& w, std::uint64_t now_ms, bool at_frame_top) {
+    for (UseFrame& f : frame_) {
+        if (f.at_frame_top != at_frame_top) {
             continue;
         }
-        for (const AbilityInfo& info : Abilities()) {
-            if (*info.anim != '\0' && a.group == info.group && a.name == info.anim) {
-                FrameNotes& n = note(info.ability);
-                if (info.ability == Ability::ExplosionRing) {
-                    n.parts.push_back("hands up");
-                } else if (info.ability == Ability::ShockTrail) {
-                    n.parts.push_back("ground attack");
-                }
-            }
+        if (!f.joined.empty() || f.dismissed > 0) {
+            f.roster = roster_;
+            f.alive = SquadSize(w);
+            uses_[f.use].squad_after = roster_;
         }
-    }
-
-    // Messages that end an ability before it does anything.
-    for (std::size_t i = texts_seen_; i < w.texts.size(); ++i) {
-        const std::string& text = w.texts[i].text;
-        if (text == kSquadFull) {
-            FrameNotes& n = note(Ability::BodyguardSquad);
-            use_of(n).outcome = "squad full";
-            use_of(n).variant = "summon";
-            n.parts.push_back("the squad is full, nothing spent");
-        } else if (text == kNotWanted) {
-            FrameNotes& n = note(Ability::WantedLevelReduction);
-            use_of(n).outcome = "not wanted";
-            n.parts.push_back("not wanted, nothing spent");
-        } else if (text == kShortOfKorva) {
-            // A ring or trail under way stops for want of korva; otherwise the
-            // first ability key held, in the dispatch's order, was refused.
-            AbilityUse* running = nullptr;
-            for (Ability a : {Ability::ExplosionRing, Ability::ShockTrail}) {
-                AbilityUse* u = Open(a);
-                int key = InfoOf(a).key;
-                if (u && !u->Refused() && !u->ran_out &&
-                    (IsHeld(w.keys.Get(key)) || IsHeld(key_states_[key]))) {
-                    running = u;
-                }
-            }
-            if (running) {
-                running->ran_out = true;
-                FrameNotes& n = note(running->ability);
-                n.parts.push_back("out of korva");
-                continue;
-            }
-            for (const AbilityInfo& info : Abilities()) {
-                if (!IsHeld(w.keys.Get(info.key))) {
-                    continue;
-                }
-                FrameNotes& n = note(info.ability);
-                AbilityUse& u = use_of(n);
-                std::uint32_t cost = info.cost;
-                if (info.aimed_cost != 0) {
-                    bool aimed = w.player.targetting;
-                    u.variant = aimed ? "aimed" : "plain";
-                    cost = aimed ? info.aimed_cost : info.cost;
-                }
-                u.outcome = "not enough korva";
-                n.parts.push_back("not enough korva (" + std::to_string(armour_) + " of " +
-                                  std::to_string(cost) + ")");
-                break;
-            }
-        }
-    }
-    texts_seen_ = w.texts.size();
-
-    // Blasts, by the kind each ability sets off.
-    bool squad_blast = false;
-    blast_owner_.resize(w.blasts.size());
-    for (std::size_t i = blasts_seen_; i < w.blasts.size(); ++i) {
-        const Blast& b = w.blasts[i];
-        std::optional<Ability> owner;
-        switch (b.kind) {
-        case 0:
-            owner = Ability::StunPunchBlast;
-            break;
-        case 1:
-            owner = Ability::ShockTrail;
-            break;
-        case 2:
-            owner =
-                Open(Ability::StunPunchBlast) ? Ability::StunPunchBlast : Ability::ExplosionRing;
-            break;
-        case 3:
-        case 6:
-        case 13:
-            owner = Ability::GroundSlam;
-            break;
-        case 7:
-            owner = Ability::BodyguardSquad;
-            squad_blast = true;
-            break;
-        default:
-            break;
-        }
-        blast_owner_[i] = owner;
-        if (owner) {
-            FrameNotes& n = note(*owner);
-            ++n.blasts;
-            ++n.kinds[b.kind];
-            AbilityUse& u = use_of(n);
-            ++u.blasts;
-            ++u.blast_kinds[b.kind];
-        }
-    }
-    blasts_seen_ = w.blasts.size();
-
-    // Characters made, squad members let go.
-    for (std::size_t i = chars_seen_; i < w.chars.size(); ++i) {
-        const Character& c = w.chars[i];
-        if (c.is_player) {
-            continue;
-        }
-        if (c.blip != 0) {
-            FrameNotes& n = note(Ability::BodyguardSquad);
-            AbilityUse& u = use_of(n);
-            u.variant = "summon";
-            ++u.members_changed;
-            ++totals_.squad_summoned;
-            ++roster_;
-            std::string weapon = c.weapons.empty()
-                                     ? "no weapon"
-                                     : "weapon " + std::to_string(c.weapons.back().weapon);
-            n.parts.push_back("a member joins (" + weapon + ")");
-        } else if (!c.visible) {
-            FrameNotes& n = note(Ability::HiddenRocketShove);
-            n.parts.push_back("an invisible shooter stands beside the character");
-        }
-    }
-    chars_seen_ = w.chars.size();
-    blip_live_.resize(w.blips.size(), true);
-    int let_go = 0;
-    for (std::size_t i = 0; i < w.blips.size(); ++i) {
-        if (blip_live_[i] && !w.blips[i].exists) {
-            ++let_go;
-        }
-        blip_live_[i] = w.blips[i].exists;
-    }
-    if (let_go > 0) {
-        FrameNotes& n = note(Ability::BodyguardSquad);
-        AbilityUse& u = use_of(n);
-        u.variant = "dismissal";
-        u.members_changed += let_go;
-        totals_.squad_dismissed += static_cast<std::uint32_t>(let_go);
-        roster_ = 0;
-        n.parts.push_back(std::to_string(let_go) + (let_go == 1 ? " member" : " members") +
-                          " dismissed");
-    }
-
-    // The rocket.
-    for (std::size_t i = shots_seen_; i < w.shots.size(); ++i) {
-        const Shot& s = w.shots[i];
-        FrameNotes& n = note(Ability::HiddenRocketShove);
-        use_of(n).fired = true;
-        double heading = std::atan2(-(s.to.x - s.from.x), s.to.y - s.from.y) * 180.0 / M_PI;
-        heading = std::fmod(std::round(heading) + 360.0, 360.0) + 0.0; // 0 to 359, never -0
-        n.parts.push_back("the shooter fires a rocket, heading " + Fixed(heading, 0) + " degrees");
-    }
-    shots_seen_ = w.shots.size();
-
-    // Spends, by their price; 30 is the squad's when it set off its blast.
-    for (const Spend& s : spends) {
-        std::optional<Ability> owner;
-        switch (s.cost) {
-        case 2:
-            owner = Ability::ExplosionRing;
-            break;
-        case 5:
-            owner = Ability::ShockTrail;
-            break;
-        case 15:
-            owner = Ability::StunPunchBlast;
-            break;
-        case 20:
-            owner = Ability::HiddenRocketShove;
-            break;
-        case 25:
-        case 50:
-            owner = Ability::GroundSlam;
-            break;
-        case 30:
-            owner = squad_blast || Open(Ability::BodyguardSquad) ? Ability::BodyguardSquad
-                                                                 : Ability::StunPunchBlast;
-            break;
-        case 100:
-            owner = Ability::WantedLevelReduction;
-            break;
-        default:
-            break;
-        }
-        if (!owner) {
-            Add(now, "korva",
-                std::to_string(s.cost) + " korva spent (" + KorvaText(s.before, s.after) + ")");
-            continue;
-        }
-        FrameNotes& n = note(*owner);
-        AbilityUse& u = use_of(n);
-        if (u.spent == 0) {
-            u.korva_before = s.before;
-        }
-        if (n.spent == 0) {
-            n.korva_from = s.before;
-        }
-        n.spent += s.cost;
-        n.korva_to = s.after;
-        u.spent += s.cost;
-        u.korva_after = s.after;
-        const AbilityInfo& info = InfoOf(*owner);
-        if (info.aimed_cost != 0) {
-            u.variant = s.cost == info.aimed_cost ? "aimed" : "plain";
-        }
-    }
-
-    // The wanted level.
-    if (w.player.wanted_level != wanted_level_) {
-        if (AbilityUse* u = Open(Ability::WantedLevelReduction)) {
-            FrameNotes& n = note(Ability::WantedLevelReduction);
-            n.parts.push_back("wanted level " + std::to_string(wanted_level_) + " -> " +
-                              std::to_string(w.player.wanted_level));
-            u->wanted_after = w.player.wanted_level;
-        }
-        wanted_level_ = w.player.wanted_level;
-        wanted_.push_back(TimeValue{now, wanted_level_});
-        totals_.wanted_most = std::max(totals_.wanted_most, wanted_level_);
-    }
-
-    // One line per use for this frame.
-    for (FrameNotes& n : notes) {
-        AbilityUse& u = use_of(n);
-        const AbilityInfo& info = InfoOf(u.ability);
-        std::vector<std::string> parts;
-        bool runs = u.ability == Ability::ExplosionRing || u.ability == Ability::ShockTrail;
-        if (n.spent > 0 && !(u.ability == Ability::ExplosionRing)) {
-            std::string price =
-                std::to_string(n.spent) + " korva (" + KorvaText(n.korva_from, n.korva_to) + ")";
-            if (u.ability == Ability::BodyguardSquad) {
-                price = "summon for " + price;
-            }
-            parts.push_back(price);
-        }
-        if (n.blasts > 0) {
-            ++u.blast_frames;
-            if (u.ability == Ability::ExplosionRing) {
-                if (n.blasts != u.last_blasts_per_frame) {
-                    parts.push_back(u.last_blasts_per_frame == 0
-                                        ? "blasts begin, " + std::to_string(n.blasts) + " a frame"
-                                        : std::to_string(n.blasts) + " blasts a frame");
-                }
-            } else if (u.ability == Ability::ShockTrail) {
-                parts.push_back(u.blasts == n.blasts ? "first blast at the character's feet"
-                                                     : "trail blast " + std::to_string(u.blasts));
-            } else if (u.ability == Ability::BodyguardSquad) {
-                parts.push_back("a blast where the member will stand");
-            } else if (u.ability == Ability::GroundSlam && n.kinds.size() > 1) {
-                std::uint32_t small = n.kinds.count(3) ? n.kinds[3] : 0;
-                parts.push_back(std::to_string(n.blasts) + " blasts: the main one (" +
-                                KindList({{n.kinds.begin()->first == 3 ? n.kinds.rbegin()->first
-                                                                       : n.kinds.begin()->first,
-                                           1}}) +
-                                ") and " + std::to_string(small) + " small (kind 3)");
-            } else {
-                parts.push_back(std::to_string(n.blasts) +
-                                (n.blasts == 1 ? " blast (" : " blasts (") + KindList(n.kinds) +
-                                ")");
-            }
-            u.last_blasts_per_frame = n.blasts;
-        }
-        // What ended the use comes last.
-        std::vector<std::string> ending;
-        for (const std::string& p : n.parts) {
-            (p == "out of korva" ? ending : parts).push_back(p);
-        }
-        std::rotate(parts.begin(),
-                    parts.end() - static_cast<std::ptrdiff_t>(n.parts.size() - ending.size()),
-                    parts.end());
-        parts.insert(parts.end(), ending.begin(), ending.end());
-        if (parts.empty()) {
-            if (!n.opened || runs) {
-                continue; // a ring pass like the one before
-            }
-        }
-        std::string head = info.name;
-        if (n.opened && !u.variant.empty() && u.variant != "summon" && u.variant != "dismissal") {
-            head += ", " + u.variant;
-        }
-        std::string text = head;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            text += (i == 0 ? ": " : "; ") + parts[i];
-        }
-        if (u.ability == Ability::BodyguardSquad &&
-            (u.members_changed > 0 || u.variant == "dismissal")) {
-            bool joined_now = false;
-            for (const std::string& p : n.parts) {
-                joined_now = joined_now || p.find("joins") != std::string::npos ||
-                             p.find("dismissed") != std::string::npos;
-            }
-            if (joined_now) {
-                // The plug-in counts every member since the last dismissal,
-                // also those the game has taken away since.
-                int alive = SquadSize(w);
-                u.squad_after = roster_;
-                text += "; squad of " + std::to_string(roster_);
-                if (alive != roster_) {
-                    text += ", " + std::to_string(alive) + " of them still there";
-                }
-            }
-        }
-        AddUse(u, text);
-        if (n.spent > 0) {
-            last_shown_korva_ = n.korva_to;
-        }
-    }
-
-    Korva(w, now);
-    Meter(w, now, false);
-
-    for (int k = 0; k < 256; ++k) {
-        key_states_[k] = w.keys.Get(k);
+        WriteUseFrame(f, now_ms);
     }
 }
 
-void SessionLog::Korva(const World& w, std::uint64_t now_ms) {
-    if (korva_.empty() || korva_.back().value != armour_) {
-        korva_.push_back(TimeValue{now_ms, armour_});
+void SessionLog::WriteUseFrame(UseFrame& f, std::uint64_t now_ms) {
+    AbilityUse& u = uses_[f.use];
+    const std::string tag = KeyName(InfoOf(u.ability).key);
+    if (f.blasts > 0) {
+        ++u.blast_frames;
+        f.blasts_frame_before = u.last_blasts_per_frame;
     }
-    if (w.player.max_armour != max_) {
-        max_ = w.player.max_armour;
-        max_armour_.push_back(TimeValue{now_ms, max_});
+    std::string text = UseFrameText(u, f);
+    if (f.blasts > 0) {
+        u.last_blasts_per_frame = f.blasts;
     }
-    const Vec3& p = w.player_char().pos;
-    const TimePos& last = path_.back();
-    if (std::fabs(p.x - last.x) > 0.05f || std::fabs(p.y - last.y) > 0.05f) {
-        path_.push_back(TimePos{now_ms, p.x, p.y});
+    if (!text.empty()) {
+        Add(now_ms, tag, std::move(text));
+        if (f.spent > 0) {
+            last_shown_korva_ = f.korva_to;
+        }
     }
-    int squad = SquadSize(w);
-    totals_.squad_most =
-        std::max<std::uint32_t>(totals_.squad_most, static_cast<std::uint32_t>(squad));
+    if (f.closed) {
+        std::string over = UseOverText(u);
+        if (!over.empty()) {
+            Add(now_ms, tag, std::move(over));
+            if (Runs(u)) {
+                last_shown_korva_ = u.korva_after;
+            }
+        }
+    }
 }
 
-void SessionLog::Meter(const World& w, std::uint64_t now_ms, bool force) {
-    bool due = now_ms >= last_meter_ms_ + kMeterEveryMs;
-    // An ability under way shows its own korva; the meter waits for its end.
-    bool busy = std::any_of(uses_.begin(), uses_.end(), [](const AbilityUse& u) { return u.open; });
-    if (!force && (!due || busy || (last_shown_korva_ && *last_shown_korva_ == armour_))) {
-        return;
-    }
-    std::int32_t max = w.player.max_armour;
-    std::string text;
-    if (max > 0) {
-        constexpr int kWidth = 20;
-        double f = std::min(1.0, static_cast<double>(armour_) / static_cast<double>(max));
-        int full = static_cast<int>(std::lround(f * kWidth));
-        text = "[" + std::string(static_cast<std::size_t>(full), '#') +
-               std::string(static_cast<std::size_t>(kWidth - full), '.') + "] ";
-    }
-    text += std::to_string(armour_) + " of " + std::to_string(max);
-    Add(now_ms, "korva", text);
-    last_meter_ms_ = now_ms;
-    last_shown_korva_ = armour_;
-}
-
-void SessionLog::Texts(const World& w, std::uint64_t) {
-    for (std::size_t i = texts_seen_; i < w.texts.size(); ++i) {
-        const TextShown& t = w.texts[i];
-        Add(t.t_ms, "text", "\"" + t.text + "\" for " + Fixed(t.duration_ms / 1000.0, 1) + " s");
+void SessionLog::Texts(const World& w) {
+    for (; texts_shown_ < w.texts.size(); ++texts_shown_) {
+        const TextShown& t = w.texts[texts_shown_];
+        Add(t.t_ms, "text", TextShownText(t));
         ++totals_.texts;
     }
-    // texts_seen_ moves on after the abilities have read the new ones.
 }
 
 void SessionLog::Passives(const World& w, std::uint64_t now_ms) {
@@ -660,14 +508,12 @@ void SessionLog::Passives(const World& w, std::uint64_t now_ms) {
         if (on_fire_) {
             ++totals_.fires;
         }
-        Add(now_ms, "fire", on_fire_ ? "the character is set on fire" : "the fire is out");
+        Add(now_ms, "fire", FireText(on_fire_));
     }
     if (w.player.invincible_sets != invincible_sets_) {
         invincible_sets_ = w.player.invincible_sets;
         ++totals_.invincible_sets;
-        Add(now_ms, "player",
-            w.player.invincible ? "the player is made invincible"
-                                : "the player's invincibility is taken off");
+        Add(now_ms, "player", InvincibleText(w.player.invincible));
     }
     car_protected_.resize(w.cars.size(), false);
     car_held_.resize(w.cars.size(), false);
@@ -676,13 +522,10 @@ void SessionLog::Passives(const World& w, std::uint64_t now_ms) {
         bool proof = !car.can_burst_tyres && !car.can_be_damaged && !car.can_be_visibly_damaged;
         if (proof && !car_protected_[i]) {
             ++totals_.cars_protected;
-            Add(now_ms, "car",
-                std::string(car.is_taxi ? "the taxi" : "the car") +
-                    " is made proof against damage and burst tyres");
+            Add(now_ms, "car", CarProtectedText(car.is_taxi));
         }
         if (car_held_[i] && !car.script_holds) {
-            Add(now_ms, "car",
-                std::string(car.is_taxi ? "the taxi" : "the car") + " is handed back to the game");
+            Add(now_ms, "car", CarHandedBackText(car.is_taxi));
         }
         car_protected_[i] = proof;
         car_held_[i] = car.script_holds;
@@ -695,46 +538,53 @@ void SessionLog::Passives(const World& w, std::uint64_t now_ms) {
         if (boosted > 0) {
             anims_reported_ = true;
             totals_.boosted_anims = boosted;
-            Add(now_ms, "anims", std::to_string(boosted) + " animations run at double rate");
+            Add(now_ms, "anims", AnimsBoostedText(boosted));
         }
     }
-    while (jumps_seen_ < me.jumps.size()) {
-        const Jump& j = me.jumps[jumps_seen_++];
+    for (; jumps_seen_ < me.jumps.size(); ++jumps_seen_) {
+        const Jump& j = me.jumps[jumps_seen_];
         ++totals_.jumps;
-        bool boosted = j.velocity_sets > 0;
-        totals_.jumps_boosted += boosted;
-        double height = static_cast<double>(j.peak_z) - static_cast<double>(j.start_z);
-        double vz =
-            j.kind == JumpKind::Running ? w.settings.running_jump_vz : w.settings.standing_jump_vz;
-        double plain = vz * vz / (2.0 * w.settings.gravity);
-        std::string text = std::string(j.kind == JumpKind::Running ? "running" : "standing") +
-                           " jump lands after " + Seconds(j.landed_ms - j.started_ms) + ": ";
-        if (boosted) {
-            text += "boosted, up at " + Fixed(j.last_velocity_set.z, 1) + " m/s, ";
-        } else {
-            text += "not boosted, ";
-        }
-        text += "peak " + Fixed(height, 1) + " m (" + Fixed(plain, 1) + " m unboosted)";
-        if (j.landed_in_water) {
-            text += ", in the water";
-        }
-        Add(now_ms, "jump", text);
+        totals_.jumps_boosted += j.velocity_sets > 0;
+        Add(now_ms, "jump", JumpText(j, w.settings));
     }
 }
 
-void SessionLog::Finish(const World& w, const Clock& clock) {
-    CloseAll(clock.now_ms(), false);
-    totals_.frames = clock.frames();
-    totals_.end_ms = clock.now_ms();
-    totals_.korva_end = w.player_char().armour;
-    totals_.max_armour_end = w.player.max_armour;
-    totals_.squad_end = static_cast<std::uint32_t>(SquadSize(w));
-    totals_.wanted_end = w.player.wanted_level;
-    totals_.wanted_most = std::max(totals_.wanted_most, w.player.wanted_level);
-    for (const TimeValue& v : wanted_) {
-        totals_.wanted_most =
-            std::max<std::int32_t>(totals_.wanted_most, static_cast<std::int32_t>(v.value));
+void SessionLog::Series(const World& w, std::uint64_t now_ms) {
+    if (korva_.empty() || korva_.back().value != armour_) {
+        korva_.push_back(TimeValue{now_ms, armour_});
     }
+    if (w.player.max_armour != max_) {
+        max_ = w.player.max_armour;
+        max_armour_.push_back(TimeValue{now_ms, max_});
+    }
+    const Vec3& p = w.player_char().pos;
+    const TimePos& last = path_.back();
+    if (std::fabs(p.x - last.x) > 0.05f || std::fabs(p.y - last.y) > 0.05f) {
+        path_.push_back(TimePos{now_ms, p.x, p.y});
+    }
+    totals_.squad_most =
+        std::max<std::uint32_t>(totals_.squad_most, static_cast<std::uint32_t>(SquadSize(w)));
+}
+
+void SessionLog::Meter(const World& w, std::uint64_t now_ms) {
+    bool due = now_ms >= last_meter_ms_ + kMeterEveryMs;
+    // An ability under way shows its own korva; the meter waits for its end.
+    bool busy = running_ >= 0;
+    if (!due || busy || (last_shown_korva_ && *last_shown_korva_ == armour_)) {
+        return;
+    }
+    Add(now_ms, "korva", MeterText(armour_, w.player.max_armour));
+    last_meter_ms_ = now_ms;
+    last_shown_korva_ = armour_;
+}
+
+int SessionLog::SquadSize(const World& w) const {
+    int n = 0;
+    for (const Character& c : w.chars) {
+        n += !c.is_player && c.exists && !c.dead && c.group != 0 && c.group == w.player.group &&
+             c.blip != 0;
+    }
+    return n;
 }
 
 } // namespace sim

@@ -1,26 +1,37 @@
-// SessionLog.h - what happened in a session, read off the world frame by
-// frame.
+// SessionLog.h - what happened in a session, told from the plug-in's calls
+// and from the world, frame by frame.
 //
-// The log keeps the natives free of bookkeeping: after every frame it looks
-// at what the world holds (the texts shown, the blasts, the characters, the
-// armour changes, the animations started, the keys) and at the scripted
-// events that were due, and turns the differences into timeline entries and
-// ability uses. The timeline print, the summary and the HTML report are all
-// made from it.
+// Index
+//   AbilityUse          one press of an ability key, from start to end
+//   UseFrame            what one use did in one frame, before it is worded
+//   TimeValue, TimePos  the series the report draws
+//   SessionTotals       the summary's figures
+//   SessionLog          the log: Begin, OnCall, AfterFrame, Finish
 //
-// An ability use is recognised by what only that ability does: its
-// animation, its price, its kind of blast, its message. A use is over once
-// the frame loop is seen running again (it boosts the on-foot animations or
-// ticks korva in every frame it runs, and it cannot run while an ability
-// holds the script).
+// Which ability ran is told by its key, never by what it cost or set off.
+// The log watches the plug-in's calls (it is the host's call observer): the
+// dispatch asks for the ability keys in table order, and when it finds one
+// down while no ability holds the script, a use of that key's ability
+// begins. An ability asks for its own key only, so a query of another key,
+// or the frame loop's next GetPlayerId at the top of a frame, means the use
+// is over. Everything the world made while a use held the script (korva
+// spent, blasts, characters, blips let go, shots, texts, the wanted level)
+// is that use's doing; what the scenario changed between frames is the
+// scenario's own.
+//
+// After every frame one small recogniser per kind of thing turns what is
+// new in the world into facts of the use it belongs to, and the text room
+// (SessionText.h) words them: one line per use and frame. The timeline
+// print, the summary and the HTML report are all made from the log.
 
 #pragma once
 
+#include "engine/CallObserver.h"
 #include "engine/Clock.h"
+#include "world/AbilityCatalogue.h"
 #include "world/Timeline.h"
 #include "world/World.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,31 +39,6 @@
 #include <vector>
 
 namespace sim {
-
-enum class Ability {
-    ExplosionRing,
-    GroundSlam,
-    ShockTrail,
-    StunPunchBlast,
-    BodyguardSquad,
-    HiddenRocketShove,
-    WantedLevelReduction,
-};
-constexpr std::size_t kAbilityCount = 7;
-
-struct AbilityInfo {
-    Ability ability;
-    const char* name;  // "ground slam"
-    int key;           // virtual-key code
-    const char* group; // the animation it plays ("" for the squad)
-    const char* anim;
-    std::uint32_t cost;       // plain variant; per pass for the ring, per blast for the trail
-    std::uint32_t aimed_cost; // 0: no aimed variant
-};
-
-// In the order the dispatch tests the keys.
-const std::array<AbilityInfo, kAbilityCount>& Abilities();
-const AbilityInfo& InfoOf(Ability a);
 
 struct LogEntry {
     std::uint64_t t_ms = 0;
@@ -62,12 +48,13 @@ struct LogEntry {
 
 struct AbilityUse {
     Ability ability = Ability::ExplosionRing;
-    std::uint64_t start_ms = 0;
-    std::uint64_t end_ms = 0;
-    std::string variant;  // "plain", "aimed", "summon", "dismissal", "" when it has none
+    std::uint64_t start_ms = 0; // when the dispatch found its key down
+    std::uint64_t end_ms = 0;   // when it returned: its last query of its own key
+    std::string variant;        // "plain", "aimed", "summon", "dismissal", "" when it has none
     std::string outcome;  // "" when it did its work; "not enough korva", "squad full", "not wanted"
     bool ran_out = false; // a ring or trail that stopped for want of korva
     bool fired = false;   // the rocket shove's shooter fired
+    bool anim_started = false; // its own animation began
     std::uint32_t spent = 0;
     std::uint32_t korva_before = 0;
     std::uint32_t korva_after = 0;
@@ -78,9 +65,41 @@ struct AbilityUse {
     int squad_after = -1;
     int members_changed = 0; // joined (summon) or dismissed
     int wanted_before = -1;
-    int wanted_after = -1;
+    int wanted_after = -1; // -1: the use did not change the wanted level
     bool open = true;
     bool Refused() const { return !outcome.empty(); }
+    // Did anything at all yet: spent, started its animation, set off a blast.
+    bool Acted() const { return spent > 0 || anim_started || blasts > 0; }
+};
+
+// What one use did in one frame, gathered by the recognisers and worded as
+// one line (SessionText.h) once the frame is over.
+struct UseFrame {
+    std::size_t use = 0;   // index into SessionLog::uses()
+    bool opened = false;   // the use began in this frame
+    bool own_anim = false; // its animation started
+    std::uint32_t spent = 0;
+    std::uint32_t korva_from = 0;
+    std::uint32_t korva_to = 0;
+    std::uint32_t blasts = 0;
+    std::map<std::int32_t, std::uint32_t> kinds;
+    // The blasts a frame of the ring's frame before (0: its first).
+    std::uint32_t blasts_frame_before = 0;
+    bool refused = false;             // with the use's outcome
+    std::uint32_t korva_short_of = 0; // the price that korva fell short of, when refused so
+    std::uint32_t korva_had = 0;
+    std::vector<std::optional<std::int32_t>> joined; // the weapon of each member who joined
+    bool shooter = false; // the rocket shove's invisible shooter appeared
+    int dismissed = 0;
+    std::vector<double> rocket_headings_deg;
+    std::vector<std::pair<int, int>> wanted; // from, to
+    bool ran_out = false;
+    // Squad members the plug-in counts after this frame and how many of them
+    // are still there; set in frames where members joined or were let go.
+    int roster = -1;
+    int alive = -1;
+    bool closed = false;       // the use ended in this frame
+    bool at_frame_top = false; // ... before the plug-in did anything else in it
 };
 
 struct TimeValue {
@@ -99,7 +118,10 @@ struct SessionTotals {
     std::uint64_t end_ms = 0;
     std::uint64_t korva_spent = 0;
     std::uint64_t korva_regained = 0;
-    std::uint64_t korva_set_by_scenario = 0; // changes made by the scenario itself
+    // What the scenario itself did to korva (its armour events), up and down
+    // summed with their signs: start - spent + regained + this = end.
+    std::int64_t korva_moved_by_scenario = 0;
+    std::uint32_t korva_scenario_moves = 0;
     std::uint32_t korva_start = 0;
     std::uint32_t korva_end = 0;
     std::int32_t max_armour_end = 0;
@@ -118,14 +140,21 @@ struct SessionTotals {
     std::uint32_t invincible_sets = 0;
 };
 
-class SessionLog {
+class Host;
+
+// Begin before the first frame (the log becomes the host's call observer),
+// AfterFrame after every frame, Finish at the end.
+class SessionLog : public CallObserver {
   public:
     // Korva is shown as a meter line at most this often, and only when it
     // has changed since it was last shown.
     static constexpr std::uint64_t kMeterEveryMs = 5000;
 
-    // The state before the first frame.
-    void Begin(const World& world);
+    // The state before the first frame. From here until Finish the log
+    // watches the host's calls and reads its world while the plug-in runs.
+    void Begin(Host& host);
+    // Every call of the plug-in, as it closes.
+    void OnCall(const ObservedCall& call) override;
     // After every frame of the host.
     void AfterFrame(const World& world, const Timeline& timeline, const Clock& clock);
     // At the end of the run: closes what is still open.
@@ -142,28 +171,46 @@ class SessionLog {
     const std::vector<std::optional<Ability>>& blast_owner() const { return blast_owner_; }
 
   private:
+    // Uses: begun by their key, ended by the next one or the frame loop.
+    AbilityUse* Running();
+    void KeyQuery(int virtual_key, std::uint64_t now_ms);
+    void Open(const AbilityInfo& info, std::uint64_t now_ms);
+    void Close(bool at_frame_top);
+    UseFrame& Note(); // this frame's facts of the running use
+
+    // What the scenario changed between frames, before the plug-in runs.
+    void FrameStart(std::uint64_t now_ms);
+    // Everything new in the world since the last claim is the running use's
+    // (or the frame loop's, when none runs): one recogniser per kind.
+    void Claim(std::uint64_t now_ms);
+    void ClaimKorva(std::uint64_t now_ms);
+    void ScenarioMovedKorva(std::uint32_t to);
+    void ClaimBlasts();
+    void ClaimCharacters();
+    void ClaimBlips();
+    void ClaimShots();
+    void ClaimTexts();
+    void ClaimAnims();
+    void ClaimWanted(std::uint64_t now_ms);
+
+    // The frame's lines.
     void Add(std::uint64_t t_ms, std::string tag, std::string text);
-    void AddUse(const AbilityUse& u, std::string text);
-    AbilityUse* Open(Ability a);
-    AbilityUse& Use(Ability a, std::uint64_t now_ms, const World& w);
-    void Close(AbilityUse& u, std::uint64_t now_ms);
-    void CloseAll(std::uint64_t now_ms, bool only_older);
     void ScenarioEvents(const Timeline& tl, std::uint64_t now_ms);
-    void Korva(const World& w, std::uint64_t now_ms);
-    void Texts(const World& w, std::uint64_t now_ms);
-    void NewAnims(const World& w, std::uint64_t now_ms);
-    void Blasts(const World& w, std::uint64_t now_ms);
-    void Squad(const World& w, std::uint64_t now_ms);
-    void Rocket(const World& w, std::uint64_t now_ms);
-    void Wanted(const World& w, std::uint64_t now_ms);
+    void WriteUseFrames(const World& w, std::uint64_t now_ms, bool at_frame_top);
+    void WriteUseFrame(UseFrame& f, std::uint64_t now_ms);
+    void Texts(const World& w);
     void Passives(const World& w, std::uint64_t now_ms);
-    void Meter(const World& w, std::uint64_t now_ms, bool force);
-    std::string KorvaText(std::uint32_t before, std::uint32_t after) const;
+    void Series(const World& w, std::uint64_t now_ms);
+    void Meter(const World& w, std::uint64_t now_ms);
     int SquadSize(const World& w) const;
 
+    // While the session runs.
+    Host* host_ = nullptr;
+    const World* world_ = nullptr;
+    const Clock* clock_ = nullptr;
     std::vector<LogEntry> entries_;
     std::vector<AbilityUse> uses_;
-    std::array<int, kAbilityCount> open_{}; // index + 1 into uses_, 0: none
+    int running_ = -1; // index into uses_ of the use that holds the script
     std::vector<TimeValue> korva_;
     std::vector<TimeValue> max_armour_;
     std::vector<TimeValue> wanted_;
@@ -171,10 +218,15 @@ class SessionLog {
     std::vector<std::optional<Ability>> blast_owner_;
     SessionTotals totals_;
 
-    // What was seen after the frame before.
-    std::uint64_t last_ms_ = 0;
+    // This frame: whether the plug-in has made a call yet, and the facts of
+    // each use in the order they arose.
+    bool frame_started_ = false;
+    std::vector<UseFrame> frame_;
+
+    // What was seen up to the last claim or frame.
     std::size_t next_event_ = 0;
-    std::size_t texts_seen_ = 0;
+    std::size_t texts_shown_ = 0;
+    std::size_t texts_claimed_ = 0;
     std::size_t armour_seen_ = 0;
     std::size_t blasts_seen_ = 0;
     std::size_t shots_seen_ = 0;
@@ -183,17 +235,13 @@ class SessionLog {
     std::uint32_t armour_ = 0;
     std::int32_t max_ = 0;
     std::int32_t wanted_level_ = 0;
-    std::uint64_t boost_sets_ = 0;
     bool on_fire_ = false;
     std::uint32_t invincible_sets_ = 0;
     std::vector<bool> car_protected_;
     std::vector<bool> car_held_;
     std::vector<bool> blip_live_;
-    std::uint16_t key_states_[256] = {};
     bool anims_reported_ = false;
     int roster_ = 0; // squad members since the last dismissal, as the plug-in counts them
-    // Spends and grants of this frame, read from the armour journal.
-    std::vector<std::uint32_t> frame_spends_;
     std::uint64_t last_meter_ms_ = 0;
     std::optional<std::uint32_t> last_shown_korva_;
 };

@@ -30,7 +30,7 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
         }
         result.started = true;
         ApplyScenario(scenario, host);
-        result.log.Begin(host.world());
+        result.log.Begin(host); // the log watches the host's calls until Finish
         // One frame at a time, so the log sees every frame's changes.
         while (host.clock().now_ms() < result.duration_ms) {
             bool ran = host.RunFrames(1);

@@ -1,5 +1,13 @@
 // korva-sim: the default session's timeline and summary, every example
 // scenario, bad input at the command line, reproducible traces, and chaos.
+//
+// Index
+//   The default session      its timeline and summary as printed
+//   Every example scenario   each runs, adds up and shows what it is for
+//   Bad input at the command line
+//                            exit status 2, the line named, nothing written;
+//                            then the options, whole outputs, the trace header
+//   Chaos                    seeds, reproducible traces, the answers drawn
 
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
@@ -105,7 +113,7 @@ TEST_F(DefaultSessionTest, TheTimelineShowsWhatThePlayerSawAndWhatHappened) {
              "(kind 3)\n",
              "  19.635  NUMPAD5   explosion ring: hands up\n",
              "  20.856  NUMPAD5   explosion ring: 5 blasts a frame\n",
-             "  21.318  NUMPAD5   explosion ring over after 1.68 s: 76 blasts in 26 passes, 52 "
+             "  21.285  NUMPAD5   explosion ring over after 1.78 s: 76 blasts in 26 passes, 52 "
              "korva (100 -> 48)\n",
              "  25.740  NUMPAD8   shock trail: 5 korva (62 -> 57); first blast at the character's "
              "feet\n",
@@ -178,7 +186,7 @@ TEST_F(DefaultSessionTest, TheSummarySaysWhatWasUsedSpentAndRegained) {
 // Every example scenario
 //-----------------------------------------------------------------------------
 
-TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEverySpendIsAccountedFor) {
+TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEveryChangeOfKorvaIsAccountedFor) {
     int files = 0;
     for (const auto& e : fs::directory_iterator(kScenarios)) {
         if (e.path().extension() != ".json") {
@@ -198,6 +206,11 @@ TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEverySpendIsAccountedFor) 
             spent += u.spent;
         }
         EXPECT_EQ(spent, run.log.totals().korva_spent);
+        // The summary's korva adds up: what the scenario did counts with its sign.
+        const sim::SessionTotals& t = run.log.totals();
+        EXPECT_EQ(std::int64_t{t.korva_start} - std::int64_t(t.korva_spent) +
+                      std::int64_t(t.korva_regained) + t.korva_moved_by_scenario,
+                  std::int64_t{t.korva_end});
     }
     EXPECT_GE(files, 13);
 }
@@ -550,6 +563,22 @@ TEST(KorvaSimCommandTest, TheTraceAndReportAreWholeAndTheSameSessionWritesTheSam
     for (const char* fetch : {"src=", "<link", "@import", "url(http", "href=\"http"}) {
         EXPECT_EQ(html.find(fetch), std::string::npos) << fetch;
     }
+}
+
+TEST(KorvaSimCommandTest, TheTraceHeaderKeepsEveryCharacterOfTheScenariosName) {
+    // Quotes, backslashes and control characters are escaped, as in every
+    // other string of the trace, never dropped.
+    TempDir dir;
+    std::ofstream(dir.path() / "odd.json")
+        << R"({"name": "tab\there, \"quoted\" \\ line\nbreak \u0001", "duration_ms": 1000})";
+    ToolRun r = RunTool("run odd.json --trace t.jsonl", dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string header = ReadFile(dir.path() / "t.jsonl");
+    header = header.substr(0, header.find('\n'));
+    EXPECT_NE(header.find(R"("scenario":"tab\u0009here, \"quoted\" \\ line\u000abreak \u0001")"),
+              std::string::npos)
+        << header;
+    EXPECT_EQ(json::parse(header)["scenario"], "tab\there, \"quoted\" \\ line\nbreak \x01");
 }
 
 // The release's version, as the build has it: the program says it, and the

@@ -1,6 +1,13 @@
 // The report page as a browser draws it: headless Chromium, with an empty
 // profile of its own and no network, takes a screenshot, and the pixels
 // where the map and the charts stand must show them.
+//
+// Index
+//   Where the page puts things     the rectangles of the full layout
+//   Reading a screenshot           PNG decoding, colours within a rectangle
+//   The fixture                    Chromium found, the default session's page
+//   The tests                      the full layout, a narrower window, the
+//                                  page's script run to its end
 
 #include "support/HostFixture.h"
 

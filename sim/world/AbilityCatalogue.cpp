@@ -1,0 +1,63 @@
+#include "world/AbilityCatalogue.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace sim {
+
+const std::array<AbilityInfo, kAbilityCount>& Abilities() {
+    // clang-format off
+    static const std::array<AbilityInfo, kAbilityCount> table = {{
+        // ability, name, key, animation, cost, aimed cost, blast kinds (plain, aimed, small),
+        // runs while held, refusal message, its outcome
+        {Ability::ExplosionRing, "explosion ring", 101, "PED", "HANDSUP", 2, 0,
+         2, kNoBlast, kNoBlast, true, nullptr, nullptr},
+        {Ability::GroundSlam, "ground slam", 105, "MELEE_PLAYER_GROUND", "GROUND_ATTACK_C", 25, 50,
+         6, 13, 3, false, nullptr, nullptr},
+        {Ability::ShockTrail, "shock trail", 104, "MELEE_PLAYER_GROUND", "GROUND_ATTACK_D", 5, 0,
+         1, kNoBlast, kNoBlast, true, nullptr, nullptr},
+        {Ability::StunPunchBlast, "stun-punch blast", 103, "MELEE_UNARMED_BASE", "STUN_PUNCH", 15, 30,
+         0, 2, kNoBlast, false, nullptr, nullptr},
+        {Ability::BodyguardSquad, "bodyguard squad", 102, "", "", 30, 0,
+         7, kNoBlast, kNoBlast, false, "You cannot create more members!", "squad full"},
+        {Ability::HiddenRocketShove, "hidden rocket shove", 99, "MELEE_PED_UNARMED", "SHOVE", 20, 0,
+         kNoBlast, kNoBlast, kNoBlast, false, nullptr, nullptr},
+        {Ability::WantedLevelReduction, "wanted-level reduction", 98, "PED", "FUCK_U", 100, 0,
+         kNoBlast, kNoBlast, kNoBlast, false, "You do not need use that at this moment!", "not wanted"},
+    }};
+    // clang-format on
+    return table;
+}
+
+const AbilityInfo& InfoOf(Ability a) {
+    const AbilityInfo& info = Abilities()[static_cast<std::size_t>(a)];
+    assert(info.ability == a);
+    return info;
+}
+
+const AbilityInfo* AbilityOnKey(int virtual_key) {
+    for (const AbilityInfo& info : Abilities()) {
+        if (info.key == virtual_key) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+const std::vector<std::uint32_t>& AbilityPrices() {
+    static const std::vector<std::uint32_t> prices = [] {
+        std::vector<std::uint32_t> all;
+        for (const AbilityInfo& info : Abilities()) {
+            all.push_back(info.cost);
+            if (info.aimed_cost != 0) {
+                all.push_back(info.aimed_cost);
+            }
+        }
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }();
+    return prices;
+}
+
+} // namespace sim

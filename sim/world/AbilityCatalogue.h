@@ -1,0 +1,69 @@
+// AbilityCatalogue.h - what the stand-in host knows of the plug-in's seven
+// abilities: their keys, prices, animations, blasts and messages.
+//
+// The plug-in keeps these as constants of its own, one file per ability, as
+// its conventions want. The host keeps them once, here, for everything that
+// tells a session in words or pictures (the session log, its text, the
+// report). Nothing here decides which ability ran: the session log knows
+// that from the key the dispatch found held; the prices and kinds only say
+// which variant it was and how to word what it did. The tests keep their own
+// copies, so that a change on either side shows.
+
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+// In the order the dispatch tests their keys.
+enum class Ability {
+    ExplosionRing,
+    GroundSlam,
+    ShockTrail,
+    StunPunchBlast,
+    BodyguardSquad,
+    HiddenRocketShove,
+    WantedLevelReduction,
+};
+constexpr std::size_t kAbilityCount = 7;
+
+// A blast kind the ability does not set off.
+constexpr std::int32_t kNoBlast = -1;
+
+struct AbilityInfo {
+    Ability ability;
+    const char* name;  // "ground slam"
+    int key;           // virtual-key code
+    const char* group; // the animation it plays ("" for the squad)
+    const char* anim;
+    std::uint32_t cost;       // plain variant; per pass for the ring, per blast for the trail
+    std::uint32_t aimed_cost; // 0: no aimed variant
+    std::int32_t blast_kind;  // plain variant; the main blast of the slam
+    std::int32_t aimed_blast_kind;
+    std::int32_t small_blast_kind; // the slam's small blasts
+    // The ring and the trail go on for as long as the key is held and korva
+    // lasts; the others do one thing per press.
+    bool runs_while_held;
+    // A message of the ability's own that ends a press before anything is
+    // spent (nullptr: none), and what the log calls that outcome.
+    const char* refusal_text;
+    const char* refusal;
+};
+
+// The message every ability shows when korva is short, and the log's name
+// for that outcome.
+constexpr const char* kShortOfKorvaText = "You do not have enough korva!";
+constexpr const char* kShortOfKorva = "not enough korva";
+
+// In the order the dispatch tests the keys.
+const std::array<AbilityInfo, kAbilityCount>& Abilities();
+const AbilityInfo& InfoOf(Ability a);
+// The ability on a key; nullptr for a key that has none.
+const AbilityInfo* AbilityOnKey(int virtual_key);
+// Every price an ability asks, plain and aimed, each once, from the lowest.
+const std::vector<std::uint32_t>& AbilityPrices();
+
+} // namespace sim
