@@ -4,6 +4,7 @@
 #   korva_bench_frame   the frame benchmark against the null host (no libalice)
 #   korva_frame_check   the same null host, recording: proves what is timed
 #   korva_bench_host    the stand-in host's switch, Wait and frame throughput
+#   korva_float_text_sweep  the float formatter against to_chars, all 2^32 floats
 
 if(NOT KORVA_BUILD_BENCH)
     return()
@@ -58,6 +59,11 @@ if(KORVA_HAVE_CALLGRIND_H)
     target_compile_definitions(korva_bench_host PRIVATE KORVA_HAVE_CALLGRIND=1)
 endif()
 add_dependencies(korva_bench_host korva)
+
+find_package(Threads REQUIRED)
+add_executable(korva_float_text_sweep ${CMAKE_SOURCE_DIR}/bench/FloatTextSweep.cpp)
+target_compile_options(korva_float_text_sweep PRIVATE ${KORVA_WARNINGS})
+target_link_libraries(korva_float_text_sweep PRIVATE alice Threads::Threads)
 
 if(KORVA_BUILD_TESTS)
     add_test(NAME korva_frame_check COMMAND korva_frame_check)

@@ -16,6 +16,7 @@ target_link_options(korva PRIVATE -Wl,--defsym=main=KorvaMain)
 # The stand-in host: one library per room (cmake/Rooms.cmake), all of them in
 # one shared library, which the module's natives resolve against.
 find_package(nlohmann_json 3 REQUIRED)
+find_package(fmt REQUIRED)
 include(cmake/Rooms.cmake)
 korva_rooms(PLATFORM posix FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
 add_library(alice SHARED)

@@ -81,8 +81,10 @@ function(korva_rooms)
         list(APPEND all_sources ${sources})
         set(below ${target})
     endforeach()
-    # The natives implement the plug-in's binding; the scenario reader reads
-    # JSON; the report page names the release.
+    # The trace writer's floats come from {fmt}'s shortest digits; the natives
+    # implement the plug-in's binding; the scenario reader reads JSON; the
+    # report page names the release.
+    target_link_libraries(korva_room_engine PRIVATE fmt::fmt-header-only)
     target_link_libraries(korva_room_natives PUBLIC korva_room_binding)
     target_link_libraries(korva_room_session PUBLIC nlohmann_json::nlohmann_json)
     target_link_libraries(korva_room_session PRIVATE korva_version)

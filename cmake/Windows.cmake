@@ -133,7 +133,7 @@ set(KORVA_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
 # cross toolchain's own headers.
 set(KORVA_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${KORVA_HOST_HEADERS})
-foreach(header_dir nlohmann CLI)
+foreach(header_dir nlohmann CLI fmt)
     if(EXISTS /usr/include/${header_dir} AND NOT EXISTS ${KORVA_HOST_HEADERS}/${header_dir})
         file(CREATE_LINK /usr/include/${header_dir} ${KORVA_HOST_HEADERS}/${header_dir} SYMBOLIC)
     endif()
@@ -146,6 +146,10 @@ set(KORVA_STAND_IN_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -UNDEBUG -Wno-restr
 # nlohmann-json for the scenario reader, from the headers exposed above.
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
+# {fmt}, header-only, for the trace writer's floats.
+add_library(fmt::fmt-header-only INTERFACE IMPORTED)
+target_include_directories(fmt::fmt-header-only SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
+target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
 include(cmake/Rooms.cmake)
 # M_PI and friends: glibc's math.h has them in every mode, mingw's only when asked.
 korva_rooms(PLATFORM win FLAGS ${KORVA_STAND_IN_FLAGS} DEFINES ALICE_HOST_BUILD _USE_MATH_DEFINES)

@@ -25,6 +25,8 @@ if [ "${1:-}" = "--check" ]; then
     echo "== every benchmark, briefly =="
     "$bin/korva_bench_frame" --benchmark_min_time=0.01
     "$bin/korva_bench_host" --benchmark_min_time=0.01
+    echo "== the trace's float formatter against to_chars, one float in 97 =="
+    "$bin/korva_float_text_sweep" --every 97
     exit 0
 fi
 

@@ -3,12 +3,15 @@
 # Only missing packages are installed; apt-get update runs once, and only
 # when something is missing. Safe to run again and again.
 #
-#   scripts/install-deps.sh [core|wine|browser|fuzz|perf|all]...
+#   scripts/install-deps.sh [core|wine|wasm|browser|fuzz|perf|all]...
 set -euo pipefail
 
 declare -A GROUPS_PKGS=(
-    [core]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev python3"
+    [core]="cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev libfmt-dev python3"
     [wine]="g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools wine wine32:i386"
+    # emscripten's compilers and node for its tools; the header-only
+    # libraries the WebAssembly build takes from the machine's /usr/include.
+    [wasm]="emscripten nodejs nlohmann-json3-dev libcli11-dev libfmt-dev"
     [browser]="chromium"
     [fuzz]="clang libclang-rt-14-dev"
     [perf]="valgrind"
@@ -16,7 +19,7 @@ declare -A GROUPS_PKGS=(
 
 want=("$@")
 [ ${#want[@]} -eq 0 ] && want=(core)
-[ "${want[0]}" = all ] && want=(core wine browser fuzz perf)
+[ "${want[0]}" = all ] && want=(core wine wasm browser fuzz perf)
 
 missing=()
 need_i386=0

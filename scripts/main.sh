@@ -10,3 +10,4 @@ cmake --build --preset release >/dev/null
 mkdir -p out
 build/release/korva-sim run --report out/report.html "$@"
 echo "Open out/report.html in a browser for the map and the charts."
+echo "To play Korva yourself in the browser: scripts/play.sh, then open out/play.html."

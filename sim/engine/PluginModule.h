@@ -19,6 +19,9 @@ class PluginModule {
     // host's world. Where the loader binds the module's import by name to the
     // host's own export (the native build), it is not used.
     using KeyStateQuery = short (*)(int virtual_key);
+    // Where the plug-in is linked into the program (the WebAssembly build),
+    // the one path it loads by.
+    static constexpr const char* kLinkedModuleName = "korva (linked in)";
 
     // nullptr, with the reason in error, when the module cannot be loaded or
     // has no "main".

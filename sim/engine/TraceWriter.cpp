@@ -1,5 +1,7 @@
 #include "engine/TraceWriter.h"
 
+#include "engine/FloatText.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -88,9 +90,8 @@ void TraceWriter::AppendF32(std::string& out, float v) {
             return;
         }
     }
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::size_t n = static_cast<std::size_t>(r.ptr - buf);
+    char buf[kFloatTextBytes];
+    std::size_t n = FloatText(v, buf);
     bool has_point = std::memchr(buf, '.', n) != nullptr || std::memchr(buf, 'e', n) != nullptr;
     out.append(buf, n);
     if (!has_point) {

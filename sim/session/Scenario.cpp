@@ -1,9 +1,9 @@
 #include "session/Scenario.h"
 
 #include "natives/Host.h"
-#include "world/HostMath.h"
 #include "session/JsonSource.h"
 #include "session/TextFile.h"
+#include "world/HostMath.h"
 #include "world/KeyNames.h"
 
 #include <algorithm>
@@ -818,6 +818,20 @@ void BuildWalk(Builder& b) {
           [step](World& w, std::uint64_t now_ms) { step(w, now_ms, true); });
 }
 
+// A steady walk, as the play page's movement keys make one: on at a heading
+// and a pace until the next go or a stop.
+void BuildGo(Builder& b) {
+    float heading = b.m().Float("heading", -3600.0, 3600.0);
+    float speed = b.m().Float("speed", 0.1, 100.0);
+    std::ostringstream what;
+    what << "the player walks on facing " << heading << " degrees at " << speed << " m/s";
+    b.Add(what.str(), [heading, speed](World& w, std::uint64_t) { w.Go(heading, speed); });
+}
+
+void BuildStop(Builder& b) {
+    b.Add("the player stops", [](World& w, std::uint64_t) { w.Stop(); });
+}
+
 void BuildRemoveMember(Builder& b) {
     auto n = static_cast<std::size_t>(b.m().Int("member", 1, 7));
     bool kill = b.m().Bool("kill", false);
@@ -927,6 +941,8 @@ const std::vector<EventSpec>& EventSpecs() {
         {"max_armour", {"value"}, BuildMaxArmour},
         {"move", {"x", "y", "z", "heading"}, BuildMove},
         {"walk", {"x", "y", "for_ms"}, BuildWalk},
+        {"go", {"heading", "speed"}, BuildGo},
+        {"stop", {}, BuildStop},
         {"remove_member", {"member", "kill"}, BuildRemoveMember},
         {"settings", SettingNames(), BuildSettings},
         {"player", {"index", "playing", "has_char"}, BuildPlayer},
@@ -969,7 +985,7 @@ void ReadEvents(const Reader& r, const Members& top, std::uint64_t duration_ms,
         }
         std::string kind = e["do"].get<std::string>();
         auto shape = std::find_if(EventSpecs().begin(), EventSpecs().end(),
-                                 [&](const EventSpec& s) { return kind == s.kind; });
+                                  [&](const EventSpec& s) { return kind == s.kind; });
         if (shape == EventSpecs().end()) {
             r.Fail(pointer + "/do",
                    "unknown event " + Quoted(kind) + "; events are " + EventKinds());

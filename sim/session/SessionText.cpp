@@ -302,11 +302,15 @@ std::string TimelineText(const Scenario& scenario, const RunResult& run) {
     }
     out += "\n    time  what\n";
     for (const LogEntry& e : run.log.entries()) {
-        char time[32];
-        std::snprintf(time, sizeof time, "%8.3f", static_cast<double>(e.t_ms) / 1000.0);
-        out += std::string(time) + "  " + Pad(e.tag, 9) + " " + e.text + "\n";
+        out += TimelineLine(e) + "\n";
     }
     return out;
+}
+
+std::string TimelineLine(const LogEntry& e) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%8.3f", static_cast<double>(e.t_ms) / 1000.0);
+    return std::string(time) + "  " + Pad(e.tag, 9) + " " + e.text;
 }
 
 //-----------------------------------------------------------------------------

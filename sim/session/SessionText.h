@@ -63,6 +63,9 @@ std::string JumpText(const Jump& jump, const WorldSettings& settings);
 // what happened.
 std::string TimelineText(const Scenario& scenario, const RunResult& run);
 
+// One entry of the timeline, without its line end.
+std::string TimelineLine(const LogEntry& entry);
+
 // Abilities used, korva spent and regained, blasts, squad, the wanted level,
 // jumps, time simulated and wall time.
 std::string SummaryText(const Scenario& scenario, const RunResult& run);

@@ -614,7 +614,38 @@ void World::Land(Character& c, float surface_z, bool in_water, std::uint64_t now
     }
 }
 
+void World::Go(float heading_deg, float speed) {
+    Character& me = player_char();
+    me.heading_deg = heading_deg;
+    me.speed = speed;
+    steady_walk = SteadyWalk{heading_deg, speed};
+}
+
+void World::Stop() {
+    steady_walk.reset();
+    player_char().speed = 0.0f;
+}
+
+void World::StepSteadyWalk(std::uint32_t frame_ms) {
+    Character& me = player_char();
+    if (me.car != 0 || me.in_air || player.dead || player.arrested) {
+        return;
+    }
+    // A landing stops the character; the walk takes it on again.
+    me.heading_deg = steady_walk->heading_deg;
+    me.speed = steady_walk->speed;
+    Vec3 ahead = OffsetFromChar(me, 0.0f, static_cast<float>(me.speed * (frame_ms / 1000.0)), 0.0f);
+    me.pos.x = ahead.x;
+    me.pos.y = ahead.y;
+    if (!me.in_water) {
+        me.pos.z = GroundZ(me.pos.x, me.pos.y);
+    }
+}
+
 void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
+    if (steady_walk) {
+        StepSteadyWalk(frame_ms);
+    }
     for (Character& c : chars) {
         // Most characters have nothing of their own going on in most frames
         // (the player standing on foot among them): this test is all they

@@ -232,6 +232,15 @@ struct Character {
 // Cars, blips, groups
 //-----------------------------------------------------------------------------
 
+// The player's steady walk under the keys of the play page: a heading and a
+// pace, with no end of its own. Each frame on the ground and on foot moves
+// the character by the pace times the frame's length, facing the heading;
+// in the air the jump carries it, in a car it waits.
+struct SteadyWalk {
+    float heading_deg = 0.0f;
+    float speed = 0.0f; // metres a second
+};
+
 struct CarState {
     std::uint32_t handle = 0;
     bool is_taxi = false;
@@ -403,6 +412,7 @@ class World {
     std::vector<TextShown> texts;
     std::vector<ArmourChange> armour_changes;
     ScriptedDraws draws;
+    std::optional<SteadyWalk> steady_walk;
 
     // Calls the world tolerated but that show a fault in the script: a
     // handle of a character that is gone, a character deleted twice.
@@ -476,6 +486,9 @@ class World {
     }
     // The player's character jumps; not from a car, the air or the water.
     void StartJump(const JumpStart& start, std::uint64_t now_ms);
+    // The player's character walks on steadily, or stops.
+    void Go(float heading_deg, float speed);
+    void Stop();
     // The player's character swims, or climbs out onto the ground.
     void EnterWater();
     void LeaveWater();
@@ -516,6 +529,8 @@ class World {
     }
 
   private:
+    // A frame of the steady walk.
+    void StepSteadyWalk(std::uint32_t frame_ms);
     // Step for one character that has something going on.
     void StepChar(Character& c, std::uint64_t now_ms, std::uint32_t frame_ms);
     // The end of a flight, on the ground or in the water.

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Plays one scenario with the native build and with the shipped module under
-Wine, and compares the two call traces byte for byte.
+"""Plays one scenario with the native build and with another build (the
+shipped module under Wine, or the WebAssembly build under node), and compares
+the two call traces byte for byte.
 
 usage: compare_traces.py --traces DIR --name NAME --differ KORVA_SIM
-                         --native CMD... --wine CMD...
+                         --native CMD... (--wine|--wasm) CMD...
 
 In each command the word {trace} stands for the trace file to write. Each
 command must exit with status 0 within the timeout. On a difference,
@@ -32,7 +33,7 @@ def run(label, command, trace):
         print(f"{label}: still running after {TIMEOUT_S} s: {' '.join(command)}")
         return False
     except OSError as e:
-        print(f"{label}: cannot run {command[0]}: {e.strerror} (scripts/wine-stage.sh builds "
+        print(f"{label}: cannot run {command[0]}: {e.strerror} (scripts/wine-stage.sh and "
               f"both runners)")
         return False
     elapsed = time.monotonic() - start
@@ -49,7 +50,7 @@ def run(label, command, trace):
     return True
 
 
-def tell_difference(differ, native_trace, wine_trace):
+def tell_difference(differ, native_trace, wine_trace, other):
     """Prints korva-sim diff's account of the first difference; the first
     differing line when it has none to give (it could not run, or the files
     differ only in their bytes, not line by line)."""
@@ -67,7 +68,7 @@ def tell_difference(differ, native_trace, wine_trace):
     line, x, y = first_difference(native_trace.read_bytes(), wine_trace.read_bytes())
     print(f"traces differ, first at line {line}:")
     print(f"  native: {x.decode(errors='replace')}")
-    print(f"  wine:   {y.decode(errors='replace')}")
+    print(f"  {other + ':':7} {y.decode(errors='replace')}")
 
 
 def first_difference(a, b):
@@ -82,11 +83,13 @@ def first_difference(a, b):
 
 def main(argv):
     # The two commands take options of their own, so they are split off by
-    # hand: everything after --native up to --wine, and after --wine.
-    if "--native" not in argv or "--wine" not in argv or argv.index("--native") > argv.index("--wine"):
+    # hand: everything after --native up to the other build's marker, and
+    # after that marker.
+    other = next((m[2:] for m in ("--wine", "--wasm") if m in argv), None)
+    if "--native" not in argv or other is None or argv.index("--native") > argv.index("--" + other):
         sys.stderr.write(__doc__)
         return 2
-    at_native, at_wine = argv.index("--native"), argv.index("--wine")
+    at_native, at_wine = argv.index("--native"), argv.index("--" + other)
     native_cmd, wine_cmd = argv[at_native + 1:at_wine], argv[at_wine + 1:]
     ap = argparse.ArgumentParser()
     ap.add_argument("--traces", required=True)
@@ -99,8 +102,8 @@ def main(argv):
     out = Path(args.traces)
     out.mkdir(parents=True, exist_ok=True)
     native_trace = out / f"{args.name}.native.jsonl"
-    wine_trace = out / f"{args.name}.wine.jsonl"
-    if not run("native", native_cmd, native_trace) or not run("wine", wine_cmd, wine_trace):
+    wine_trace = out / f"{args.name}.{other}.jsonl"
+    if not run("native", native_cmd, native_trace) or not run(other, wine_cmd, wine_trace):
         return 1
 
     a = native_trace.read_bytes()
@@ -112,8 +115,8 @@ def main(argv):
     if a == b:
         print(f"identical: {calls} calls, {len(a)} bytes")
         return 0
-    tell_difference(args.differ, native_trace, wine_trace)
-    print(f"(A is the native trace, B the Wine one; both kept: {native_trace} {wine_trace})")
+    tell_difference(args.differ, native_trace, wine_trace, other)
+    print(f"(A is the native trace, B the {other} one; both kept: {native_trace} {wine_trace})")
     return 1
 
 

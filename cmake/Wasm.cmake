@@ -1,0 +1,139 @@
+# Wasm.cmake - the WebAssembly build (emscripten): the same plug-in sources
+# and stand-in host as the native build, as korva-sim for node and as the
+# program of the play page.
+#
+# Index
+#   Header-only libraries, one folder each
+#   The stand-in host's rooms and the plug-in, linked together
+#   korva-sim.js: korva-sim's commands under node
+#   The play page's program (see web/)
+#
+# emcc's JavaScript optimizer needs Debian's node modules (the presets set
+# NODE_PATH=/usr/share/nodejs for configure and build).
+
+if(NOT EMSCRIPTEN)
+    message(FATAL_ERROR "the WebAssembly build needs emscripten: configure with the wasm preset")
+endif()
+
+#-----------------------------------------------------------------------------
+# Header-only libraries
+#-----------------------------------------------------------------------------
+
+# The build machine's header-only libraries reach emscripten through a folder
+# that holds only them: the machine's /usr/include as a whole would shadow
+# emscripten's own C and C++ headers.
+set(KORVA_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${KORVA_HOST_HEADERS})
+foreach(header_dir nlohmann CLI fmt)
+    if(NOT EXISTS /usr/include/${header_dir})
+        message(FATAL_ERROR "/usr/include/${header_dir} is missing: scripts/install-deps.sh wasm")
+    endif()
+    if(NOT EXISTS ${KORVA_HOST_HEADERS}/${header_dir})
+        file(CREATE_LINK /usr/include/${header_dir} ${KORVA_HOST_HEADERS}/${header_dir} SYMBOLIC)
+    endif()
+endforeach()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
+add_library(fmt::fmt-header-only INTERFACE IMPORTED)
+target_include_directories(fmt::fmt-header-only SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
+target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
+
+#-----------------------------------------------------------------------------
+# The rooms and the plug-in
+#-----------------------------------------------------------------------------
+
+# Exceptions are JavaScript's in this build, and a call that may throw out of
+# a function with cleanups goes through JavaScript: everything that runs in
+# a frame (the frame loop, the natives, the plug-in, the session log), which
+# throws nothing, is built without them; the scenario reader and its JSON,
+# which throw and catch, and the programs (CLI11), with them.
+set(KORVA_WASM_EXCEPTIONS -fexceptions)
+include(cmake/Rooms.cmake)
+korva_rooms(PLATFORM wasm FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
+                            ${CMAKE_SOURCE_DIR}/sim/session/JsonSource.cpp
+                            TARGET_DIRECTORY korva_room_session
+                            PROPERTIES COMPILE_OPTIONS ${KORVA_WASM_EXCEPTIONS})
+
+add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
+target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+target_include_directories(korva_plugin_objects PRIVATE ${CMAKE_SOURCE_DIR})
+
+# The host and the plug-in in one static library: the plug-in's natives
+# resolve to the host's when a program links it.
+add_library(alice STATIC $<TARGET_OBJECTS:korva_plugin_objects>)
+target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
+                      korva_room_session)
+
+file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
+add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
+target_compile_options(korva_tools_common PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
+target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools
+                           SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
+target_link_libraries(korva_tools_common PUBLIC alice korva_version)
+add_dependencies(korva_tools_common korva_room_rule)
+
+# What every program of this build links with: Asyncify for the script's
+# fiber, exceptions, memory that grows with the session.
+set(KORVA_WASM_LINK
+    -sASYNCIFY=1
+    -sALLOW_MEMORY_GROWTH=1
+    -sDYNAMIC_EXECUTION=0
+    ${KORVA_WASM_EXCEPTIONS})
+
+#-----------------------------------------------------------------------------
+# korva-sim.js
+#-----------------------------------------------------------------------------
+
+# One file (the wasm inside it), run by node, with the machine's files.
+add_executable(korva-sim ${CMAKE_SOURCE_DIR}/tools/wasm/korva-sim.cpp)
+target_compile_options(korva-sim PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
+target_compile_definitions(korva-sim PRIVATE KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(korva-sim PRIVATE korva_tools_common)
+target_link_options(korva-sim PRIVATE ${KORVA_WASM_LINK}
+    -sSINGLE_FILE=1
+    -sENVIRONMENT=node
+    -sNODERAWFS=1
+    -sEXIT_RUNTIME=1)
+
+#-----------------------------------------------------------------------------
+# Tests (tests/wasm)
+#-----------------------------------------------------------------------------
+
+if(KORVA_BUILD_TESTS)
+    enable_testing()
+    add_subdirectory(tests/wasm)
+endif()
+
+#-----------------------------------------------------------------------------
+# The play page
+#-----------------------------------------------------------------------------
+
+# The page's program: a module that the page instantiates once per session,
+# from the wasm it carries inline (so it fetches nothing, and emscripten's
+# own fetch of it never runs).
+add_executable(korva-play ${CMAKE_SOURCE_DIR}/tools/wasm/korva-play.cpp)
+target_compile_options(korva-play PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
+target_link_libraries(korva-play PRIVATE alice)
+target_link_options(korva-play PRIVATE ${KORVA_WASM_LINK}
+    -sENVIRONMENT=web
+    -sMODULARIZE=1
+    -sEXPORT_NAME=KorvaPlay
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
+    -sEXPORTED_FUNCTIONS=_malloc,_free)
+
+# out/play.html's source: the page, its script and style, the starting world
+# and the program, put together into one file.
+set(KORVA_WEB ${CMAKE_SOURCE_DIR}/web)
+set(KORVA_PAGE ${CMAKE_BINARY_DIR}/play.html)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(
+    OUTPUT ${KORVA_PAGE}
+    COMMAND Python3::Interpreter ${KORVA_WEB}/make_page.py --web ${KORVA_WEB}
+            --js $<TARGET_FILE:korva-play>
+            --wasm $<TARGET_FILE_DIR:korva-play>/korva-play.wasm --out ${KORVA_PAGE}
+    DEPENDS korva-play ${KORVA_WEB}/make_page.py ${KORVA_WEB}/play.html ${KORVA_WEB}/play.js
+            ${KORVA_WEB}/play.css ${KORVA_WEB}/start.json
+    COMMENT "Putting the play page together: build/wasm/play.html"
+    VERBATIM)
+add_custom_target(korva_play_page ALL DEPENDS ${KORVA_PAGE})

@@ -1,0 +1,49 @@
+// PluginModuleWasm.cpp - the plug-in linked into the WebAssembly program.
+//
+// A page has no module loader: the plug-in's sources are linked with the
+// stand-in host, so its natives (and the keyboard query) resolve to the
+// host's own functions when the program is linked, and "loading" the
+// module is finding its entry. The plug-in's globals hold their load-time
+// values only until it first runs, and nothing here can set them back, so
+// one instance of the program plays one session: a second load in the
+// same instance is refused. The play page makes a fresh instance of the
+// program for every session, which gives the plug-in a fresh load, as a
+// new process does natively.
+
+#include "engine/PluginModule.h"
+
+// The plug-in's entry, linked in; the module exports it as "main".
+extern "C" void KorvaMain();
+
+namespace sim {
+
+namespace {
+bool g_loaded = false;
+} // namespace
+
+std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path,
+                                                 KeyStateQuery /*key_query*/, std::string* error) {
+    if (path != kLinkedModuleName) {
+        *error = "cannot load module " + path + ": this build has the plug-in linked in (" +
+                 std::string(kLinkedModuleName) + ") and loads no other module";
+        return nullptr;
+    }
+    if (g_loaded) {
+        *error = std::string("module ") + kLinkedModuleName +
+                 " was loaded once already: its load-time state is gone, and a new session "
+                 "needs a new instance of this program";
+        return nullptr;
+    }
+    g_loaded = true;
+    std::unique_ptr<PluginModule> m(new PluginModule());
+    m->entry_ = &KorvaMain;
+    m->path_ = path;
+    return m;
+}
+
+PluginModule::~PluginModule() {
+    // Nothing was mapped: the module's code is the program's own.
+    static_cast<void>(handle_);
+}
+
+} // namespace sim
