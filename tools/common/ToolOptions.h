@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -23,12 +24,12 @@ namespace sim {
 // plain conversion to 64 bits would take "-1" and numbers past 2^64 for
 // the largest seed without a word.
 inline CLI::Validator SeedRange() {
-    constexpr const char* kMax = "9223372036854775807";
     return CLI::Validator(
-        [kMax](std::string& text) -> std::string {
-            bool digits = !text.empty() && text.size() <= 19 &&
+        [](std::string& text) -> std::string {
+            constexpr std::string_view kMax = "9223372036854775807";
+            bool digits = !text.empty() && text.size() <= kMax.size() &&
                           text.find_first_not_of("0123456789") == std::string::npos;
-            if (digits && (text.size() < 19 || text <= kMax)) {
+            if (digits && (text.size() < kMax.size() || text <= kMax)) {
                 return "";
             }
             return "a seed is a whole number from 0 to " + std::string(kMax) + ", not " + text;
