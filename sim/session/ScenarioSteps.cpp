@@ -258,6 +258,9 @@ void Steps(const events::Move& e, StepMaker& m) {
         me.pos.y = e.y.value_or(me.pos.y);
         me.pos.z = e.z.value_or(me.pos.z);
         me.heading_deg = e.heading.value_or(me.heading_deg);
+        if (e.x || e.y) {
+            w.FollowWater(me, e.z.has_value());
+        }
     });
 }
 

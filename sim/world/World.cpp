@@ -478,6 +478,28 @@ void World::LeaveWater() {
     me.velocity = Vec3{};
 }
 
+void World::FollowWater(Character& c, bool keep_z) {
+    if (settings.water_areas.empty() || c.in_air || c.car != 0) {
+        return;
+    }
+    std::optional<float> surface = WaterZ(c.pos.x, c.pos.y);
+    if (surface) {
+        if (!c.in_water) {
+            c.in_water = true;
+            c.velocity = Vec3{};
+        }
+        if (!keep_z) {
+            c.pos.z = *surface;
+        }
+    } else if (c.in_water) {
+        c.in_water = false;
+        c.velocity = Vec3{};
+        if (!keep_z) {
+            c.pos.z = GroundZ(c.pos.x, c.pos.y);
+        }
+    }
+}
+
 void World::PushChar(Character& c, Vec3 velocity) {
     c.velocity = velocity;
     if (velocity.z > 0.0f) {
@@ -664,6 +686,7 @@ void World::PlaceWalker(Character& c, double done) {
     if (!c.in_air) {
         c.pos.z = GroundZ(c.pos.x, c.pos.y);
     }
+    FollowWater(c, false);
     if (done >= 1.0) {
         c.speed = 0.0f;
     }
@@ -712,6 +735,7 @@ void World::StepSteadyWalk(std::uint32_t frame_ms) {
     if (!me.in_water) {
         me.pos.z = GroundZ(me.pos.x, me.pos.y);
     }
+    FollowWater(me, false);
 }
 
 void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {

@@ -533,6 +533,12 @@ class World {
     // The player's character swims, or climbs out onto the ground.
     void EnterWater();
     void LeaveWater();
+    // Where the scenario has water (settings.water_areas), the water follows
+    // the place of a character on foot and not in the air, once it has been
+    // put or has walked somewhere: in a box of water it is in the water, at
+    // the surface (or at a height the move gave, keep_z); anywhere else it is
+    // out, on the ground. Without water areas the water events alone say.
+    void FollowWater(Character& c, bool keep_z);
     // SetCharVelocity: a push up lifts a character off the ground or out of
     // the water.
     void PushChar(Character& c, Vec3 velocity);

@@ -391,6 +391,54 @@ TEST_F(ScenarioRunTest, JumpsAndFallsPutTheCharacterInTheAir) {
     EXPECT_TRUE(world().player_char().in_water);
 }
 
+// Where the scenario has water, the water follows the character's place:
+// walking or being moved into a box of water puts it in the water, at the
+// surface, and out of every box puts it back on the ground, a landing in
+// the water too. Before the script's frame loop, so only the world acts.
+TEST_F(ScenarioRunTest, TheWaterFollowsTheCharactersPlaceWhereTheScenarioHasWater) {
+    Apply(R"({"world": {"water_areas": [{"x0": 10, "y0": 10, "x1": 20, "y1": 100, "z": -1}]},
+      "events": [
+        {"at_ms": 1000, "do": "walk", "x": 15, "y": 15, "for_ms": 1000},
+        {"at_ms": 2500, "do": "walk", "x": 30, "y": 15, "for_ms": 1000},
+        {"at_ms": 4000, "do": "move", "x": 12, "y": 12},
+        {"at_ms": 4500, "do": "move", "x": 0, "y": 0},
+        {"at_ms": 5000, "do": "move", "x": 15, "y": 12, "z": 0},
+        {"at_ms": 5500, "do": "fall", "height_m": 5},
+        {"at_ms": 7000, "do": "move", "x": 0, "y": 0}
+      ]})");
+    struct Seen {
+        std::uint64_t at_ms;
+        bool in_water;
+        float z;
+    };
+    const Seen seen[] = {
+        {900, false, 0.0f},  // on dry ground at the start
+        {1300, false, 0.0f}, // walking, not there yet
+        {2100, true, -1.0f}, // walked in: swimming at the surface
+        {3600, false, 0.0f}, // walked out onto the ground
+        {4100, true, -1.0f}, // put into the water
+        {4600, false, 0.0f}, // put back on the ground
+        {6900, true, -1.0f}, // fell into the water
+        {7100, false, 0.0f}, // moved out after the landing in the water
+    };
+    for (const Seen& s : seen) {
+        RunUntil(s.at_ms);
+        const sim::Character& me = world().player_char();
+        EXPECT_EQ(me.in_water, s.in_water) << "at " << s.at_ms << " ms";
+        EXPECT_FLOAT_EQ(me.pos.z, s.z) << "at " << s.at_ms << " ms";
+    }
+}
+
+// Without water areas the water events alone say where the water is.
+TEST_F(ScenarioRunTest, WithoutWaterAreasAWalkLeavesTheWaterAsTheEventsSetIt) {
+    Apply(R"({"events": [
+      {"at_ms": 1000, "do": "water"},
+      {"at_ms": 1500, "do": "walk", "x": 5, "y": 5, "for_ms": 500}
+    ]})");
+    RunUntil(2100);
+    EXPECT_TRUE(world().player_char().in_water);
+}
+
 //-----------------------------------------------------------------------------
 // One parsed scenario, played again and again
 //-----------------------------------------------------------------------------
