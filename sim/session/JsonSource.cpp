@@ -53,7 +53,12 @@ class PositionSax {
     bool number_integer(json::number_integer_t) { return Scalar(); }
     bool number_unsigned(json::number_unsigned_t) { return Scalar(); }
     bool number_float(json::number_float_t, const json::string_t&) { return Scalar(); }
-    bool string(json::string_t&) { return Scalar(); }
+    bool string(json::string_t&) {
+        // A string is read up to its closing quote: it starts at the
+        // opening one.
+        Value(KeyStart());
+        return true;
+    }
     bool binary(json::binary_t&) { return Scalar(); }
 
     bool start_object(std::size_t) { return Open(false); }
@@ -131,8 +136,8 @@ class PositionSax {
 
     std::size_t LastRead() const { return *consumed_ > 0 ? *consumed_ - 1 : 0; }
 
-    // The opening quote of the key just read: the parser has consumed the
-    // closing one.
+    // The opening quote of the key or string just read: the parser has
+    // consumed the closing one.
     std::size_t KeyStart() const {
         std::size_t close = LastRead();
         for (std::size_t i = close; i-- > 0;) {

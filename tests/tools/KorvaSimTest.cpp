@@ -347,6 +347,26 @@ const Example kExamples[] = {
          EXPECT_EQ(UsesOf(r, sim::Ability::ShockTrail).size(), 1u);
          EXPECT_EQ(r.log.totals().jumps_boosted, 1u);
      }},
+    {"scripted-draws.json",
+     [](const sim::RunResult& r) {
+         // The member stands where its blast went off, at the offsets
+         // given, and holds the weapon drawn after the 8.
+         ASSERT_EQ(r.world.blasts.size(), 6u);
+         EXPECT_EQ(r.world.blasts[0].pos.x, 3.0f);
+         EXPECT_EQ(r.world.blasts[0].pos.y, -4.0f);
+         const sim::Character& member = r.world.chars.at(1);
+         ASSERT_EQ(member.weapons.size(), 1u);
+         EXPECT_EQ(member.weapons[0].weapon, 12);
+         // The trail: its first blast at the feet, then the four steps given,
+         // sideways and out, and no more once it is past 12.5 m.
+         const float x[] = {0.0f, 0.5f, 0.0f, 0.0f, 0.25f};
+         const float y[] = {0.5f, 3.0f, 6.5f, 10.5f, 13.0f};
+         for (std::size_t i = 0; i < 5; ++i) {
+             EXPECT_EQ(r.world.blasts[i + 1].pos.x, x[i]) << i;
+             EXPECT_EQ(r.world.blasts[i + 1].pos.y, y[i]) << i;
+         }
+         EXPECT_TRUE(r.world.draws.queue.empty());
+     }},
 };
 
 class ExampleTest : public ::testing::TestWithParam<Example> {};
@@ -549,6 +569,20 @@ TEST(KorvaSimCommandTest, SaysWhatIsWrongWithTheCommandLineAndNothingMore) {
         }
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
+
+// A queued answer that does not fit the draw that takes it is the host's
+// fault, naming the draw and the line that queued it; the run stops there.
+TEST(KorvaSimCommandTest, AScriptedDrawOutOfItsRangeStopsTheRunNamingIt) {
+    TempDir dir;
+    std::ofstream(dir.path() / "draws.json")
+        << "{\"world\": {\"armour\": 100, \"fire_burn_ms\": 500},\n \"events\": [\n"
+           "  {\"at_ms\": 11500, \"do\": \"tap\", \"key\": \"NUMPAD6\"},\n"
+           "  {\"at_ms\": 11550, \"do\": \"draws\", \"values\": [3, -4, 19]}\n]}\n";
+    ToolRun r = RunTool("run draws.json", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korva-sim: the run stopped on a fault: GenerateRandomIntInRange(7, 19): "
+                     "scripted draw 3 (line 4) answers 19, outside the draw's 7 to 18\n");
 }
 
 TEST(KorvaSimCommandTest, OptionsOverrideTheScenariosSeedFrameAndDuration) {
