@@ -421,6 +421,10 @@ const BadInput kBadInputs[] = {
      "{\"at_ms\": 500, \"do\": \"tap\", \"key\": \"NUMPAD8\"}\n]}\n",
      ":3:3:", "cannot overlap"},
     {"MissingFile", nullptr, ": ", "cannot open"},
+    {"NestedPastTheLimit",
+     "{\"events\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+     "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+     ":1:75:", "nested deeper than 64 levels"},
 };
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {};
@@ -550,6 +554,9 @@ const CommandCase kCommandCases[] = {
      "9223372036854775808\nRun with --help for more information.\n",
      ""},
     {"chaos --seed 9223372036854775807 --frames 1", 0, "", "chaos: seed 9223372036854775807, "},
+    {"run /dev/zero", 2,
+     "korva-sim: /dev/zero: larger than 4 MiB, the most a scenario file may hold\n", ""},
+    {"run .", 2, "korva-sim: .: is a directory, not a scenario file\n", ""},
     {"run --module nowhere/korva.so", 1,
      "korva-sim: cannot load module nowhere/korva.so: nowhere/korva.so: cannot open shared "
      "object file: No such file or directory\n",
