@@ -85,18 +85,25 @@ class NativeCall {
         }
         // World::FindChar's own first test, without its slower search: a
         // handle that is not where it was given out takes the whole road.
-        // The bound is compared in bytes, which spares a division by the
-        // size of a character.
         std::vector<Character>& chars = h->world().chars;
-        std::size_t i = static_cast<std::uint32_t>(handle - kFirstCharHandle);
-        auto bytes =
-            static_cast<std::size_t>(reinterpret_cast<const char*>(chars.data() + chars.size()) -
-                                     reinterpret_cast<const char*>(chars.data()));
-        if (i * sizeof(Character) >= bytes) {
-            return nullptr;
+        Character* c = chars.data();
+        // The player's character, the first handle given out, is always the
+        // first and is never dropped (World::player_char), so most calls need
+        // no bound.
+        assert(!chars.empty());
+        if (handle != kFirstCharHandle) [[unlikely]] {
+            // The bound is compared in bytes, which spares a division by the
+            // size of a character.
+            std::size_t i = static_cast<std::uint32_t>(handle - kFirstCharHandle);
+            auto bytes = static_cast<std::size_t>(
+                reinterpret_cast<const char*>(chars.data() + chars.size()) -
+                reinterpret_cast<const char*>(chars.data()));
+            if (i * sizeof(Character) >= bytes) {
+                return nullptr;
+            }
+            c += i;
         }
-        Character& c = chars.data()[i];
-        return c.handle == handle && c.exists ? &c : nullptr;
+        return c->handle == handle && c->exists ? c : nullptr;
     }
 
     // Arguments, in parameter order. In a call that is not recorded (the

@@ -24,31 +24,42 @@ class AnimSpeedTable {
         std::uint64_t sets = 0; // how many times the script set it
     };
 
+    AnimSpeedTable() = default;
+    // The slots are reached through a pointer of their own (to the one
+    // empty slot before the first set), so copies and moves point it anew.
+    AnimSpeedTable(const AnimSpeedTable& other);
+    AnimSpeedTable(AnimSpeedTable&& other) noexcept;
+    AnimSpeedTable& operator=(const AnimSpeedTable& other);
+    AnimSpeedTable& operator=(AnimSpeedTable&& other) noexcept;
+    ~AnimSpeedTable() = default;
+
     void Set(const char* group, const char* name, float speed) {
         if (!SetKnown(group, name, speed)) {
             SetSlow(group, name, speed);
         }
     }
-    // Sets the speed of a pair of texts seen before (found by probing the
-    // slots, inline) and says true; false, with nothing changed, for a new
-    // pair (or before the first call), which Set takes the long way.
+    // Sets the speed of a pair of texts seen before at these addresses
+    // (found by probing the slots, inline) and says true; false, with
+    // nothing changed, for a new pair or equal texts at other addresses,
+    // which Set takes the long way.
     bool SetKnown(const char* group, const char* name, float speed) {
-        if (mask_ == 0) {
-            return false;
-        }
-        // The name first: it tells most slots apart. An empty slot's name is
-        // kNoName, which no caller holds, so it never matches.
-        for (std::size_t i = HashPointers(group, name) & mask_;; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
+        // The probe counts in bytes, so that a slot is found without scaling
+        // its index. Before the first set the slots are the one empty slot,
+        // and mask_bytes_ is 0.
+        std::size_t at = HashPointers(group, name) & mask_bytes_;
+        for (;;) {
+            // The name first: it tells most slots apart. An empty slot's name
+            // is kNoName, which no caller holds, so it never matches.
+            Slot& s = SlotAt(at);
             if (s.name == name && s.group == group) {
-                Hot& h = hot_[s.index];
-                h.speed = speed;
-                ++h.sets;
+                s.speed = speed;
+                ++s.sets;
                 return true;
             }
             if (s.group == nullptr) {
                 return false;
             }
+            at = (at + sizeof(Slot)) & mask_bytes_;
         }
     }
     // 1.0 (the normal rate) for an animation whose speed was never set.
@@ -57,42 +68,55 @@ class AnimSpeedTable {
     const std::vector<Entry>& entries() const;
 
   private:
-    // What a set changes, apart from the texts: sixteen bytes an entry, so
-    // the entries a frame sets stay in the first-level cache beside the
-    // slots. An Entry's own speed and sets are brought up to date from here
-    // as it is read.
-    struct Hot {
-        float speed = 1.0f;
-        std::uint64_t sets = 0;
-    };
-    void Refresh(std::size_t index) const {
-        entries_[index].speed = hot_[index].speed;
-        entries_[index].sets = hot_[index].sets;
-    }
     static constexpr char kNoName[] = "";
+    // One slot for each entry, under the addresses of the texts it was first
+    // set with, holding what a set changes: thirty-two bytes, so a set finds
+    // and writes everything in one slot. An Entry's own speed and sets are
+    // brought up to date from its slot as it is read. Equal texts at other
+    // addresses have no slot of their own: they are found by content, the
+    // long way.
     struct Slot {
-        const char* group = nullptr; // nullptr: the slot is empty
         const char* name = kNoName;
-        std::uint32_t index = 0;
+        const char* group = nullptr; // nullptr: the slot is empty
+        std::uint64_t sets = 0;
+        float speed = 1.0f;
+        std::uint32_t index = 0; // of the entry
     };
-    // Multiplicative hashing: the upper half of the product mixes every bit
-    // of both addresses, and costs one multiplication.
+    static_assert(sizeof(Slot) == 32);
+    static constexpr std::size_t kSlotShift = 5; // log2(sizeof(Slot))
+
+    Slot& SlotAt(std::size_t at) const {
+        return *reinterpret_cast<Slot*>(reinterpret_cast<char*>(slots_) + at);
+    }
+    void Refresh(std::size_t index) const {
+        const Slot& s = slots_[slot_of_[index]];
+        entries_[index].speed = s.speed;
+        entries_[index].sets = s.sets;
+    }
+    // Multiplicative hashing, as a byte offset: bits 32 and up of the
+    // product mix the low bits of both addresses (where texts differ), and
+    // the mask keeps whole slots.
     static std::size_t HashPointers(const char* a, const char* b) {
-        std::uintptr_t x =
-            reinterpret_cast<std::uintptr_t>(a) * 31u + reinterpret_cast<std::uintptr_t>(b);
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) >>
-                                        32);
+        std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(a) +
+                                                     reinterpret_cast<std::uintptr_t>(b));
+        return static_cast<std::size_t>((x * 0x61C88647u) >> (32 - kSlotShift));
     }
     void SetSlow(const char* group, const char* name, float speed);
     static std::string Key(std::string_view group, std::string_view name);
-    std::uint32_t Intern(const char* group, const char* name);
     void Grow();
+    void PointSlots() {
+        slots_ = storage_.empty() ? &empty_slot_ : storage_.data();
+        mask_bytes_ = storage_.empty() ? 0 : (storage_.size() - 1) << kSlotShift;
+    }
 
     mutable std::vector<Entry> entries_;
-    std::vector<Hot> hot_; // one for each entry, by index
+    std::vector<std::uint32_t> slot_of_; // each entry's slot
     std::unordered_map<std::string, std::uint32_t> by_content_;
-    std::vector<Slot> slots_; // open addressing, power of two; allocated on first use
-    std::size_t mask_ = 0;    // slots_.size() - 1, or 0 while there are no slots
+    std::vector<Slot> storage_; // open addressing, power of two; allocated on first use
+    // Never written: no set finds it.
+    static Slot empty_slot_;
+    Slot* slots_ = &empty_slot_;
+    std::size_t mask_bytes_ = 0; // (storage_.size() - 1) * sizeof(Slot), or 0
     std::size_t used_ = 0;
 };
 
