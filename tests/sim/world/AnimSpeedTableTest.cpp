@@ -82,3 +82,43 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace korva_test
+
+namespace korva_test {
+namespace {
+
+// A copy has slots of its own and a moved-from table starts again empty:
+// a set on one never shows in another, and each still finds its pairs by
+// address and by content.
+TEST(AnimSpeedTableCopies, KeepTheirSlotsApart) {
+    static const char run[] = "RUN_PLAYER";
+    static const char walk[] = "WALK_PLAYER";
+    sim::AnimSpeedTable a;
+    a.Set("PED", run, 2.0f);
+    sim::AnimSpeedTable copy = a;
+    copy.Set("PED", run, 3.0f);
+    copy.Set("PED", walk, 4.0f);
+    EXPECT_EQ(a.Get("PED", "RUN_PLAYER"), 2.0f);
+    EXPECT_EQ(a.Find("PED", "WALK_PLAYER"), nullptr);
+    EXPECT_EQ(copy.Get("PED", "RUN_PLAYER"), 3.0f);
+    EXPECT_EQ(copy.Find("PED", "RUN_PLAYER")->sets, 2u);
+
+    sim::AnimSpeedTable moved = std::move(copy);
+    moved.Set("PED", run, 5.0f);
+    EXPECT_EQ(moved.Find("PED", "RUN_PLAYER")->sets, 3u);
+    EXPECT_EQ(moved.Get("PED", "WALK_PLAYER"), 4.0f);
+    copy.Set("PED", run, 6.0f); // NOLINT: a moved-from table is empty and usable
+    EXPECT_EQ(copy.entries().size(), 1u);
+    EXPECT_EQ(copy.Find("PED", "RUN_PLAYER")->sets, 1u);
+    EXPECT_EQ(moved.Get("PED", "RUN_PLAYER"), 5.0f);
+
+    a = moved;
+    a.Set("PED", walk, 7.0f);
+    EXPECT_EQ(moved.Get("PED", "WALK_PLAYER"), 4.0f);
+    EXPECT_EQ(a.Get("PED", "WALK_PLAYER"), 7.0f);
+    moved = sim::AnimSpeedTable{};
+    EXPECT_TRUE(moved.entries().empty());
+    EXPECT_EQ(a.Find("PED", "RUN_PLAYER")->sets, 3u);
+}
+
+} // namespace
+} // namespace korva_test
