@@ -74,8 +74,9 @@ class AnimSpeedTable {
     // and writes everything in one slot. An Entry's own speed and sets are
     // brought up to date from its slot as it is read. Equal texts at other
     // addresses have no slot of their own: they are found by content, the
-    // long way.
-    struct Slot {
+    // long way. Aligned to its size, which makes it thirty-two bytes with
+    // four-byte addresses too, and keeps a slot within one cache line.
+    struct alignas(32) Slot {
         const char* name = kNoName;
         const char* group = nullptr; // nullptr: the slot is empty
         std::uint64_t sets = 0;
