@@ -54,6 +54,10 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
                             ${CMAKE_SOURCE_DIR}/sim/session/JsonSource.cpp
                             TARGET_DIRECTORY korva_room_session
                             PROPERTIES COMPILE_OPTIONS ${KORVA_WASM_EXCEPTIONS})
+# The script switch leaves an abandoned script by throwing past its frames.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/engine/wasm/ScriptSchedulerWasm.cpp
+                            TARGET_DIRECTORY korva_room_engine
+                            PROPERTIES COMPILE_OPTIONS ${KORVA_WASM_EXCEPTIONS})
 
 add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
@@ -77,6 +81,9 @@ add_dependencies(korva_tools_common korva_room_rule)
 # fiber, exceptions, memory that grows with the session.
 set(KORVA_WASM_LINK
     -sASYNCIFY=1
+    -sASYNCIFY_IGNORE_INDIRECT=1
+    -sASYNCIFY_ADD=@${CMAKE_SOURCE_DIR}/cmake/WasmAsyncifyAdd.txt
+    --js-library ${CMAKE_SOURCE_DIR}/sim/engine/wasm/AsyncifyControls.js
     -sALLOW_MEMORY_GROWTH=1
     -sDYNAMIC_EXECUTION=0
     ${KORVA_WASM_EXCEPTIONS})

@@ -19,7 +19,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -74,7 +73,5 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A status returned from main is lost where the script's switches have
-    // unwound main's stack; exit hands it to node whatever happened.
-    std::exit(Run(argc, argv));
+    return Run(argc, argv);
 }
