@@ -2,14 +2,17 @@
 //
 // The input is a scenario file's text. Reading must either refuse it with
 // a position inside the text, or give a scenario whose values are within
-// the reader's own limits and whose events come in time order. A scenario
-// that reads is then set up on a host and played, with a script that only
+// the reader's own limits and whose events come in time order, which the
+// scenario checks find no fault in and which, written out as a file, reads
+// back the same. A scenario that reads is then set up on a host and played, with a script that only
 // waits (the plug-in is the other fuzzer's business), for as long as its
 // events last, up to kPlayLimitFrames frames: what the events do to the
 // world must not fault the host or crash.
 
 #include "natives/Host.h"
 #include "session/Scenario.h"
+#include "session/ScenarioSteps.h"
+#include "session/ScenarioWriter.h"
 
 #include "host/ScriptNatives.h"
 
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,7 +54,7 @@ void CheckError(const sim::ScenarioError& e, std::string_view text) {
     }
 }
 
-void CheckScenario(const sim::Scenario& s) {
+void CheckRead(const sim::Scenario& s) {
     if (s.frame_ms < 1 || s.frame_ms > sim::kMaxFrameMs) {
         Broken("a frame length of " + std::to_string(s.frame_ms) + " ms read");
     }
@@ -58,12 +62,30 @@ void CheckScenario(const sim::Scenario& s) {
         Broken("a duration of " + std::to_string(s.duration_ms) + " ms read");
     }
     for (std::size_t i = 0; i < s.events.size(); ++i) {
-        if (!s.events[i].action) {
-            Broken("an event without an action");
-        }
         if (i > 0 && s.events[i].at_ms < s.events[i - 1].at_ms) {
             Broken("events out of time order");
         }
+    }
+    for (const sim::ScenarioStep& step : sim::ScenarioSteps(s)) {
+        if (!step.action) {
+            Broken("a step without an action");
+        }
+    }
+    if (std::optional<sim::EventFault> fault = sim::CheckScenario(s)) {
+        Broken("a scenario read whose events are at fault: " + fault->message);
+    }
+    // Written out, it reads back the same, but for what a file cannot hold.
+    std::string written = sim::WriteScenario(s);
+    sim::ScenarioRead again = sim::ParseScenario(written, s.file);
+    if (!again.scenario) {
+        Broken("a scenario written out is refused: " + again.error.Text() + "\n" + written);
+    }
+    sim::Scenario back = *again.scenario;
+    for (std::size_t i = 0; i < back.events.size() && i < s.events.size(); ++i) {
+        back.events[i].line = s.events[i].line;
+    }
+    if (!(back == s)) {
+        Broken("a scenario written out reads back otherwise:\n" + written);
     }
 }
 
@@ -77,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const sim::Scenario& s = *read.scenario;
-    CheckScenario(s);
+    CheckRead(s);
 
     sim::HostOptions options;
     options.frame_ms = s.frame_ms;

@@ -1,5 +1,6 @@
 #include "session/LiveSession.h"
 
+#include "session/ScenarioSteps.h"
 #include "session/SessionText.h"
 
 #include <algorithm>
@@ -139,12 +140,11 @@ std::string LiveSession::Input(std::string_view event_json) {
     if (!read.scenario) {
         return MessageOf(read.error);
     }
-    // Its actions as the reader made them, onto the host's timeline.
-    for (const ScenarioEvent& e : read.scenario->events) {
-        if (e.line == line_of[index]) {
-            host_->timeline().At(e.at_ms, e.what, e.action);
-        }
-    }
+    // Its steps as every run makes them, onto the host's timeline; the
+    // reader keeps one event for each of the file's, in the file's order.
+    const ScenarioEvent& e = read.scenario->events.at(index);
+    assert(e.line == line_of[index]);
+    ScheduleEvent(e, index, host_->timeline());
     inputs_.push_back(std::move(timed));
     return "";
 }

@@ -2,6 +2,7 @@
 
 #include "natives/Host.h"
 #include "session/RunTrace.h"
+#include "session/ScenarioSteps.h"
 
 #include <cassert>
 #include <chrono>

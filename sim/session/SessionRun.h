@@ -3,7 +3,8 @@
 // Both the command-line programs (korva-sim here, the Windows console one)
 // play sessions through this: load the plug-in, set the world up as the
 // scenario says, run it frame by frame while the session log watches, and
-// write the trace only once it is complete.
+// write the trace only once it is complete. The scenario is only read: one
+// parsed scenario plays the same in any number of sessions.
 
 #pragma once
 

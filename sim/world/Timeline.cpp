@@ -28,7 +28,9 @@ void Timeline::ApplyDueEvents(World& world, std::uint64_t now_ms) {
     while (next_ < events_.size() && events_[next_].at_ms <= now_ms) {
         // Copy out first: an action may add events, which can move the vector.
         Action action = events_[next_].action;
+        std::uint64_t at_ms = events_[next_].at_ms;
         ++next_;
+        world.CatchUpWalk(at_ms, now_ms);
         action(world, now_ms);
         if (!sorted_) {
             Sort();

@@ -4,7 +4,10 @@
 // dies, at 15000 ms keypad 9 goes down. The host applies every event whose
 // time has come at the start of each frame, in time order and, for equal
 // times, in the order they were added, before the world's own step and
-// before the script runs in that frame.
+// before the script runs in that frame. A walk's steps fall among them by
+// their own times: before each event, the walk catches up to the event's
+// time, so that a jump scripted mid-walk leaves from where the walk had put
+// the walker by then (World::CatchUpWalk).
 
 #pragma once
 

@@ -1,3 +1,14 @@
+// World.cpp - the simulated world: its things and handles, ground and
+// water, animations, the changes scenarios script, and one frame of its own.
+//
+// Index
+//   Keyboard
+//   Things and handles (lookups, records kept and dropped)
+//   Ground and positions
+//   Animations
+//   Scripted changes (cars, deaths, jumps, water, walks, scripted draws)
+//   One frame (walks, fires, animations, flights, shots)
+
 #include "world/World.h"
 
 #include "world/HostMath.h"
@@ -391,6 +402,36 @@ void World::StartJump(const JumpStart& start, std::uint64_t now_ms) {
     }
 }
 
+void World::StartWalk(float x, float y, std::uint64_t for_ms, std::uint64_t due_ms,
+                      std::uint64_t now_ms) {
+    assert(for_ms >= 1 && now_ms >= due_ms);
+    Character& me = player_char();
+    steady_walk.reset();
+    Walk& walk = me.walk.emplace();
+    walk.to_x = x;
+    walk.to_y = y;
+    walk.for_ms = for_ms;
+    walk.due_ms = due_ms;
+    walk.begin_ms = now_ms;
+    walk.from = me.pos;
+    walk.next_step_ms = due_ms + kWalkStepMs;
+    double dx = x - me.pos.x;
+    double dy = y - me.pos.y;
+    if (dx != 0.0 || dy != 0.0) {
+        // Heading 0 faces +y and headings grow anticlockwise.
+        me.heading_deg = static_cast<float>(Atan2Degrees(-dx, dy));
+    }
+    me.speed = static_cast<float>(Length2(dx, dy) / (for_ms / 1000.0));
+    PlaceWalker(me, 0.0);
+}
+
+void World::ArriveIfDue(std::uint64_t now_ms) {
+    Character& me = player_char();
+    if (me.walk && now_ms >= me.walk->arrive_ms()) {
+        ArriveWalk(me);
+    }
+}
+
 void World::EnterWater() {
     Character& me = player_char();
     me.car = 0;
@@ -516,8 +557,38 @@ void World::Land(Character& c, float surface_z, bool in_water, std::uint64_t now
     }
 }
 
+void World::PlaceWalker(Character& c, double done) {
+    const Walk& walk = *c.walk;
+    // In the walk's own arithmetic, float differences scaled in double, so
+    // that the arrival and every step land on the same floats in every build.
+    c.pos.x = static_cast<float>(walk.from.x + (walk.to_x - walk.from.x) * done);
+    c.pos.y = static_cast<float>(walk.from.y + (walk.to_y - walk.from.y) * done);
+    if (!c.in_air) {
+        c.pos.z = GroundZ(c.pos.x, c.pos.y);
+    }
+    if (done >= 1.0) {
+        c.speed = 0.0f;
+    }
+}
+
+void World::StepWalk(Character& c, std::uint64_t upto_ms, std::uint64_t now_ms) {
+    Walk& walk = *c.walk;
+    // The steps fall before the arrival, which is a step of its own.
+    if (walk.next_step_ms > upto_ms || walk.next_step_ms >= walk.arrive_ms()) {
+        return;
+    }
+    PlaceWalker(c, std::min(1.0, static_cast<double>(now_ms - walk.begin_ms) / walk.for_ms));
+    walk.next_step_ms += (upto_ms - walk.next_step_ms) / kWalkStepMs * kWalkStepMs + kWalkStepMs;
+}
+
+void World::ArriveWalk(Character& c) {
+    PlaceWalker(c, 1.0);
+    c.walk.reset();
+}
+
 void World::Go(float heading_deg, float speed) {
     Character& me = player_char();
+    me.walk.reset();
     me.heading_deg = heading_deg;
     me.speed = speed;
     steady_walk = SteadyWalk{heading_deg, speed};
@@ -525,6 +596,7 @@ void World::Go(float heading_deg, float speed) {
 
 void World::Stop() {
     steady_walk.reset();
+    player_char().walk.reset();
     player_char().speed = 0.0f;
 }
 
@@ -552,7 +624,7 @@ void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
         // Most characters have nothing of their own going on in most frames
         // (the player standing on foot among them): this test is all they
         // cost. It holds whenever any part of StepChar would change them.
-        bool busy = c.on_fire || c.in_air || c.shoot_task || !c.anims.empty() ||
+        bool busy = c.walk || c.on_fire || c.in_air || c.shoot_task || !c.anims.empty() ||
                     (c.jump && !c.jump->left_ground);
         if (c.exists && busy) {
             StepChar(c, now_ms, frame_ms);
@@ -562,6 +634,16 @@ void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
 
 void World::StepChar(Character& c, std::uint64_t now_ms, std::uint32_t frame_ms) {
     double dt_s = frame_ms / 1000.0;
+    // First, as the scripted changes before it: a flight this frame starts
+    // from where the walk has put the walker. A walk that set out late
+    // still arrives at its own end.
+    if (c.walk) {
+        if (now_ms >= c.walk->arrive_ms()) {
+            ArriveWalk(c);
+        } else {
+            StepWalk(c, now_ms, now_ms);
+        }
+    }
     if (c.on_fire && now_ms >= c.fire_out_at_ms) {
         c.on_fire = false;
     }

@@ -3,7 +3,7 @@
 // Index
 //   Handles and limits
 //   Player and keyboard
-//   Characters (the player's own and those the script creates)
+//   Characters (the player's own and those the script creates), walks
 //   Animations
 //   Cars, blips, groups
 //   Blasts, shots and texts (what the script made happen)
@@ -11,9 +11,9 @@
 //
 // The world holds what the natives read and change, and what tests and
 // reports look at afterwards. It moves on by itself only in Step(), once per
-// frame, while the script waits: fires burn out, animations play, jumps fly
-// and land, shooters fire. Everything else changes through the natives or
-// through scripted events (Timeline.h).
+// frame, while the script waits: walks go on, fires burn out, animations
+// play, jumps fly and land, shooters fire. Everything else changes through
+// the natives or through scripted events (Timeline.h).
 
 #pragma once
 
@@ -59,6 +59,7 @@ struct Vec3 {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
+    bool operator==(const Vec3&) const = default;
 };
 
 //-----------------------------------------------------------------------------
@@ -155,6 +156,25 @@ struct Jump {
     Vec3 last_velocity_set;
 };
 
+// A walk under way: a straight line to (to_x, to_y) at an even pace, facing
+// the way it goes, arriving for_ms after it was asked for. It moves in steps
+// every kWalkStepMs from then, each placing the walker by the time of the
+// frame it falls in, so that the pace does not depend on the frame length.
+// A step falls among the frame's scripted events by its time: an event at
+// 25 ms past a step finds the walker placed by that step (CatchUpWalk).
+constexpr std::uint64_t kWalkStepMs = 10;
+
+struct Walk {
+    float to_x = 0.0f;
+    float to_y = 0.0f;
+    std::uint64_t for_ms = 1;
+    std::uint64_t due_ms = 0;   // when it was asked for
+    std::uint64_t begin_ms = 0; // the frame it set out in, at or after due_ms
+    Vec3 from;
+    std::uint64_t next_step_ms = 0; // the next step not yet taken
+    std::uint64_t arrive_ms() const { return due_ms + for_ms; }
+};
+
 struct Character {
     std::uint32_t handle = 0;
     bool is_player = false;
@@ -172,6 +192,7 @@ struct Character {
     float speed = 0.0f;
     bool in_air = false;
     bool in_water = false;
+    std::optional<Walk> walk; // the walk under way (the player's character only)
     bool on_fire = false;
     std::uint64_t fire_out_at_ms = 0;
     std::uint32_t armour = 0;
@@ -322,6 +343,7 @@ struct WorldSettings {
     float ground_z = 0.0f;                               // flat ground everywhere ...
     struct Area {
         float x0, y0, x1, y1, z;
+        bool operator==(const Area&) const = default;
     };
     std::vector<Area> ground_areas; // ... except in these boxes
     // Water, with its surface at z: a character that comes down into one of
@@ -424,7 +446,26 @@ class World {
     }
     // The player's character jumps; not from a car, the air or the water.
     void StartJump(const JumpStart& start, std::uint64_t now_ms);
-    // The player's character walks on steadily, or stops.
+    // The player's character sets out for (x, y), to arrive for_ms after
+    // due_ms, the time the walk was asked for (now_ms, the frame it sets out
+    // in, may be later). It takes over from a walk or a steady walk under
+    // way.
+    void StartWalk(float x, float y, std::uint64_t for_ms, std::uint64_t due_ms,
+                   std::uint64_t now_ms);
+    // The walk's steps up to upto_ms, in the frame of now_ms; the timeline
+    // calls this before each event it applies, with the event's time.
+    void CatchUpWalk(std::uint64_t upto_ms, std::uint64_t now_ms) {
+        if (player_char().walk) {
+            StepWalk(player_char(), upto_ms, now_ms);
+        }
+    }
+    // A walk whose time is up arrives. Step() does this too; a scripted event
+    // at the walk's end does it in its place among the frame's events, so
+    // that what comes after it at that time (the next walk, a move) finds the
+    // walker arrived.
+    void ArriveIfDue(std::uint64_t now_ms);
+    // The player's character walks on steadily, taking over from any walk
+    // under way; or it stops, ending either kind of walk.
     void Go(float heading_deg, float speed);
     void Stop();
     // The player's character swims, or climbs out onto the ground.
@@ -466,6 +507,10 @@ class World {
     void StepSteadyWalk(std::uint32_t frame_ms);
     // Step for one character that has something going on.
     void StepChar(Character& c, std::uint64_t now_ms, std::uint32_t frame_ms);
+    // The walker placed by now_ms if a step falls at or before upto_ms.
+    void StepWalk(Character& c, std::uint64_t upto_ms, std::uint64_t now_ms);
+    void ArriveWalk(Character& c);
+    void PlaceWalker(Character& c, double done);
     // The end of a flight, on the ground or in the water.
     void Land(Character& c, float surface_z, bool in_water, std::uint64_t now_ms);
     // Lookups of handles whose records may have been dropped.

@@ -20,6 +20,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -345,6 +346,28 @@ const Example kExamples[] = {
          EXPECT_GT(r.log.totals().korva_regained, 40u);
          EXPECT_EQ(r.log.totals().korva_spent, 0u);
          EXPECT_EQ(r.log.totals().korva_end, 0u); // a negative maximum never grants
+     }},
+    {"walking.json",
+     [](const sim::RunResult& r) {
+         // Each walk sets out from where the last one ended; the last ends
+         // on the platform, on its target to the bit.
+         const sim::Character& me = r.world.player_char();
+         EXPECT_EQ(me.pos.x, 11.0f);
+         EXPECT_EQ(me.pos.y, 11.5f);
+         EXPECT_EQ(me.pos.z, 1.5f);
+         // The slam goes off on the way out to (6, 2.5), the ring round the
+         // platform.
+         ASSERT_EQ(r.world.blasts.size(), 17u);
+         const sim::Blast& slam = r.world.blasts.front();
+         EXPECT_NEAR(slam.pos.x * 2.5f - slam.pos.y * 6.0f, 0.0f, 1e-3f);
+         EXPECT_GT(slam.pos.x, 1.0f);
+         EXPECT_LT(slam.pos.x, 6.0f);
+         for (std::size_t i = 7; i < r.world.blasts.size(); ++i) {
+             const sim::Blast& b = r.world.blasts[i];
+             EXPECT_LT(std::hypot(b.pos.x - 11.0f, b.pos.y - 11.5f), 12.0f) << i;
+         }
+         EXPECT_EQ(UsesOf(r, sim::Ability::ShockTrail).size(), 1u);
+         EXPECT_EQ(r.log.totals().jumps_boosted, 1u);
      }},
 };
 

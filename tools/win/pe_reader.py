@@ -26,7 +26,9 @@ MAX_SECTIONS = 96
 MAX_IMPORT_DLLS = 256
 MAX_IMPORTS_PER_DLL = 4096
 MAX_EXPORTS = 65536
-MAX_NAME_BYTES = 512
+# The stand-in host exports every symbol, its C++ templates among them, whose
+# mangled names run to some 600 bytes (a std::variant's of two dozen types).
+MAX_NAME_BYTES = 4096
 MAX_RESOURCE_ENTRIES = 4096
 # VS_VERSIONINFO nests four deep (info, StringFileInfo, table, string).
 MAX_VERSION_DEPTH = 8

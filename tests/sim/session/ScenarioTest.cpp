@@ -4,9 +4,19 @@
 #include "support/HostFixture.h"
 
 #include "session/JsonSource.h"
-#include "world/KeyNames.h"
 #include "session/Scenario.h"
+#include "session/ScenarioSteps.h"
+#include "session/ScenarioWriter.h"
+#include "session/SessionRun.h"
+#include "session/SessionText.h"
+#include "world/KeyNames.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace korva_test {
@@ -50,6 +60,8 @@ const BadCase kBadCases[] = {
     {"AnimWithoutGroup",
      "{\n  \"world\": {\n    \"anim_duration_ms\": {\"HANDSUP\": 100}\n  }\n}\n", 3, 26,
      "\"GROUP/NAME\""},
+    {"PositionOffTheMap", "{\n  \"world\": {\n    \"position\": [0, 1e300, 0]\n  }\n}\n", 3, 5,
+     "\"position\" must lie between -1e+06 and 1e+06, not 1e+300"},
     {"EventsNotAList", "{\n  \"events\": {}\n}\n", 2, 3, "\"events\" must be an array"},
     {"EventNotAnObject", "{\n  \"events\": [\n    12\n  ]\n}\n", 3, 0,
      "an event must be a JSON object"},
@@ -166,8 +178,9 @@ TEST(ScenarioParseTest, TakesItsValuesAndExpandsHoldsAndTogglesIntoTimedEvents) 
     EXPECT_EQ(s.frame_ms, 20u);
     EXPECT_EQ(s.duration_ms, 30000u);
     std::vector<std::string> got;
-    for (const sim::ScenarioEvent& e : s.events) {
-        got.push_back(std::to_string(e.at_ms) + " " + e.what + " @" + std::to_string(e.line));
+    for (const sim::ScenarioStep& step : sim::ScenarioSteps(s)) {
+        got.push_back(std::to_string(step.at_ms) + " " + step.what + " @" +
+                      std::to_string(s.events[step.event].line));
     }
     // A hold's release at 11400 comes before the press at 11400 that the
     // file gives later: the key is let go and pressed again in one frame.
@@ -325,6 +338,117 @@ TEST_F(ScenarioRunTest, JumpsAndFallsPutTheCharacterInTheAir) {
     EXPECT_EQ(world().player_char().jumps.size(), 1u);
     RunUntil(8050);
     EXPECT_TRUE(world().player_char().in_water);
+}
+
+//-----------------------------------------------------------------------------
+// One parsed scenario, played again and again
+//-----------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+struct Played {
+    std::string trace;
+    std::string timeline;
+    std::string path; // the player's way, as the report draws it
+};
+
+Played Play(const sim::Scenario& s, std::optional<std::uint32_t> frame_ms, const fs::path& trace) {
+    sim::RunOptions options;
+    options.module_path = KORVA_MODULE_PATH;
+    options.frame_ms = frame_ms;
+    options.trace_path = trace.string();
+    sim::RunResult run = sim::RunSession(s, options);
+    EXPECT_TRUE(run.ok) << run.fault;
+    std::ifstream in(trace, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::ostringstream path;
+    path << std::hexfloat;
+    for (const sim::TimePos& p : run.log.path()) {
+        path << p.t_ms << " " << p.x << " " << p.y << "\n";
+    }
+    return Played{bytes.str(), sim::TimelineText(s, run), path.str()};
+}
+
+// The page in the browser plays many sessions of one scenario in one
+// process. Walks are where a session could leave something behind: here
+// the player walks while the ground slam and the trail go off where the
+// player stands, and walks on from where the first walk ended.
+TEST(ScenarioReplayTest, EverySessionOfOneParsedScenarioPlaysAsAFreshlyReadCopyWould) {
+    const std::string text = R"({"duration_ms": 17000, "world": {"armour": 100},
+      "events": [
+        {"at_ms": 10500, "do": "walk", "x": 3, "y": 12, "for_ms": 2500},
+        {"at_ms": 11500, "do": "tap", "key": "NUMPAD9"},
+        {"at_ms": 13000, "do": "walk", "x": -4, "y": 2, "for_ms": 1500},
+        {"at_ms": 13500, "do": "tap", "key": "NUMPAD8"}
+      ]})";
+    sim::Scenario shared = Parse(text);
+    std::string pattern = (fs::temp_directory_path() / "korva-replay-XXXXXX").string();
+    fs::path dir = ::mkdtemp(pattern.data());
+    int session = 0;
+    // Frame lengths that put the walks' first frames at other times.
+    for (std::uint32_t frame_ms : {50u, 33u, 50u, 20u}) {
+        SCOPED_TRACE("session " + std::to_string(++session));
+        Played again = Play(shared, frame_ms, dir / "again.jsonl");
+        Played first = Play(Parse(text), frame_ms, dir / "first.jsonl");
+        EXPECT_NE(again.trace.find("AddExplosion"), std::string::npos);
+        EXPECT_EQ(again.timeline, first.timeline);
+        EXPECT_EQ(again.path, first.path);
+        EXPECT_TRUE(again.trace == first.trace) << "the traces differ";
+    }
+    fs::remove_all(dir);
+}
+
+// A recorder makes events as the session is played and puts each on the
+// live host's timeline as it comes; played again, what it recorded makes
+// the same session. An event made once a frame has run belongs to the next
+// frame, so its time is a moment past the host's.
+TEST(ScenarioReplayTest, EventsRecordedAsTheyArePlayedPlayTheSameSessionAgain) {
+    struct Made {
+        std::uint64_t after_ms;
+        sim::EventAction does;
+    };
+    const std::vector<Made> made = {
+        {10600, sim::events::Walk{4.0f, 3.0f, 1000}},
+        {11100, sim::events::Tap{105}}, // keypad 9: a slam where the walk has got to
+        {11600, sim::events::Walk{-2.0f, 8.0f, 1500}},
+        {12200, sim::events::Hold{104, 900}},        // keypad 8: the trail, walking
+        {12700, sim::events::Walk{0.0f, 0.0f, 400}}, // takes over
+    };
+    sim::HostOptions options;
+    options.trace_in_memory = true;
+    sim::Scenario recorded;
+    recorded.world.armour = 100;
+    recorded.world.settings.fire_burn_ms = 500;
+    std::vector<std::string> live;
+    {
+        sim::Host host(options);
+        ASSERT_TRUE(host.LoadModule(KORVA_MODULE_PATH)) << host.fault();
+        sim::ApplyScenario(recorded, host);
+        for (const Made& m : made) {
+            ASSERT_TRUE(host.RunUntil(m.after_ms)) << host.fault();
+            sim::ScenarioEvent e{host.clock().now_ms() + 1, m.does, "", 0};
+            ASSERT_FALSE(sim::TimeFault(e.at_ms,
+                                        recorded.events.empty() ? nullptr : &recorded.events.back(),
+                                        recorded.events.size() - 1, recorded.duration_ms)
+                             .size());
+            sim::ScheduleEvent(e, recorded.events.size(), host.timeline());
+            recorded.events.push_back(e);
+        }
+        ASSERT_TRUE(host.RunUntil(16000)) << host.fault();
+        live = host.trace().Lines();
+    }
+    EXPECT_FALSE(sim::CheckScenario(recorded).has_value());
+    sim::Host host(options);
+    ASSERT_TRUE(host.LoadModule(KORVA_MODULE_PATH)) << host.fault();
+    sim::ApplyScenario(Parse(sim::WriteScenario(recorded)), host);
+    ASSERT_TRUE(host.RunUntil(16000)) << host.fault();
+    std::vector<std::string> again = host.trace().Lines();
+    EXPECT_TRUE(again == live) << "the traces differ";
+    EXPECT_GT(std::count_if(
+                  live.begin(), live.end(),
+                  [](const std::string& l) { return l.find("AddExplosion") != std::string::npos; }),
+              2);
 }
 
 //-----------------------------------------------------------------------------
