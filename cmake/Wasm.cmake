@@ -6,6 +6,7 @@
 #   Header-only libraries, one folder each
 #   The stand-in host's rooms and the plug-in, linked together
 #   korva-sim.js: korva-sim's commands under node
+#   Tests (tests/wasm), benchmarks
 #   The play page's program (see web/)
 #
 # emcc's JavaScript optimizer needs Debian's node modules (the presets set
@@ -132,6 +133,24 @@ set_property(TARGET korva-sim APPEND PROPERTY LINK_DEPENDS ${KORVA_WASM_LINK_DEP
 if(KORVA_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/wasm)
+endif()
+
+#-----------------------------------------------------------------------------
+# Benchmarks (scripts/wasm-bench.sh)
+#-----------------------------------------------------------------------------
+
+# The host's Wait round trip and steady frames, as korva_bench_host times
+# them natively.
+if(KORVA_BUILD_BENCH)
+    add_executable(korva-wasm-bench ${CMAKE_SOURCE_DIR}/bench/WasmHostBench.cpp)
+    target_compile_options(korva-wasm-bench PRIVATE ${KORVA_WARNINGS})
+    target_link_libraries(korva-wasm-bench PRIVATE alice)
+    target_link_options(korva-wasm-bench PRIVATE ${KORVA_WASM_LINK} ${KORVA_WASM_PLUGIN_LINK}
+        -sEXPORTED_FUNCTIONS=_main,${KORVA_WASM_PLUGIN_EXPORTS}
+        -sSINGLE_FILE=1
+        -sENVIRONMENT=node
+        -sEXIT_RUNTIME=1)
+    set_property(TARGET korva-wasm-bench APPEND PROPERTY LINK_DEPENDS ${KORVA_WASM_LINK_DEPENDS})
 endif()
 
 #-----------------------------------------------------------------------------
