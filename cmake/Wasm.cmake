@@ -55,10 +55,6 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
                             ${CMAKE_SOURCE_DIR}/sim/session/JsonSource.cpp
                             TARGET_DIRECTORY korva_room_session
                             PROPERTIES COMPILE_OPTIONS ${KORVA_WASM_EXCEPTIONS})
-# The script switch leaves an abandoned script by throwing past its frames.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/engine/wasm/ScriptSchedulerWasm.cpp
-                            TARGET_DIRECTORY korva_room_engine
-                            PROPERTIES COMPILE_OPTIONS ${KORVA_WASM_EXCEPTIONS})
 
 add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
@@ -92,11 +88,11 @@ add_dependencies(korva_tools_common korva_room_rule)
 set(KORVA_WASM_LINK
     -sASYNCIFY=1
     -sASYNCIFY_IGNORE_INDIRECT=1
-    --js-library ${CMAKE_SOURCE_DIR}/sim/engine/wasm/AsyncifyControls.js
+    --js-library ${CMAKE_SOURCE_DIR}/sim/engine/wasm/ScriptSwitch.js
     -sALLOW_MEMORY_GROWTH=1
     -sDYNAMIC_EXECUTION=0
     ${KORVA_WASM_EXCEPTIONS})
-set(KORVA_WASM_LINK_DEPENDS ${CMAKE_SOURCE_DIR}/sim/engine/wasm/AsyncifyControls.js)
+set(KORVA_WASM_LINK_DEPENDS ${CMAKE_SOURCE_DIR}/sim/engine/wasm/ScriptSwitch.js)
 
 # The plug-in reaches Wait through one indirect call: the dispatch calls the
 # abilities from a table (plugin/abilities/AbilityDispatch.cpp). It is

@@ -29,9 +29,10 @@
 // its own, and Resume points __stack_pointer at it while the script runs.
 //
 // Abandon leaves the script for good from wherever it is, natives included,
-// which Asyncify cannot unwind: it throws, and Resume catches. The frames in
-// between are dropped without running anything more of them, as the native
-// build drops the script's stack.
+// which Asyncify cannot unwind: it throws (ScriptSwitch.js), past the
+// script's frames, to the one JavaScript call through which Resume enters
+// the script. The frames in between are dropped without running anything
+// more of them, as the native build drops the script's stack.
 //
 // Yield's half of the controls (the function that starts the unwind and
 // stops the rewind) must stay a function of its own: whatever function holds
@@ -61,6 +62,10 @@ KORVA_ASYNCIFY("stop_rewind") void korva_asyncify_stop_rewind();
 // compiler-rt's setter of __stack_pointer (emscripten_stack_get_current
 // reads it).
 void stackRestore(std::uintptr_t sp);
+// ScriptSwitch.js: calls entry, and says 1 when the script was abandoned on
+// the way, else 0; and the abandoning throw.
+int korva_script_run(void (*entry)());
+[[noreturn]] void korva_script_abandon();
 }
 
 namespace sim {
@@ -79,9 +84,6 @@ struct AsyncifyData {
     void* next;
     void* end;
 };
-
-// Thrown by Abandon, caught by Resume.
-struct ScriptAbandoned {};
 
 } // namespace
 
@@ -135,9 +137,7 @@ namespace {
         impl->rewinding = true;
         korva_asyncify_start_rewind(&impl->data);
     }
-    try {
-        impl->entry();
-    } catch (const ScriptAbandoned&) {
+    if (korva_script_run(impl->entry) != 0) {
         *over = true;
     }
     if (impl->unwinding) {
@@ -190,7 +190,7 @@ void ScriptScheduler::Yield() {
 
 void ScriptScheduler::Abandon() {
     assert(in_script_);
-    throw ScriptAbandoned{};
+    korva_script_abandon();
 }
 
 } // namespace sim
