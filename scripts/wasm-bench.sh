@@ -7,13 +7,14 @@
 #      turns, the median of the runs;
 #   2. the host's own benchmark of a Wait(0) round trip and of steady
 #      on-foot frames with tracing off: korva_bench_host (preset bench)
-#      natively, korva-wasm-bench.js under node;
+#      natively, korva-wasm-bench.js under node, in turns, the median of
+#      the turns' medians;
 #   3. the play page's time per drawn frame in headless Chromium with a
 #      hundred blasts on the map.
 #
 #   scripts/wasm-bench.sh [--runs N] [--before REV]
 #
-# --runs N      korva-sim runs of each build (default 5)
+# --runs N      runs (turns) of each build (default 5)
 # --before REV  also time the wasm korva-sim of the git revision REV, built
 #               in build/wasm-before, in turns with the others
 set -euo pipefail
@@ -74,17 +75,22 @@ for entry in "${sims[@]}"; do
 done
 
 echo
-echo "== the host's benchmark: Wait(0) round trip with the frame step, steady on-foot frames with tracing off =="
-native=$(build/bench/korva_bench_host --benchmark_filter='BM_WaitRoundTrip|BM_HostFrame_TraceOff' \
-    --benchmark_repetitions=7 --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median')
-native_wait=$(awk '/BM_WaitRoundTrip_median/ { print $2 / 100 }' <<<"$native")
-native_frame=$(awk '/BM_HostFrame_TraceOff_median/ { print $2 / 100 }' <<<"$native")
-wasm=$(node build/wasm/korva-wasm-bench.js)
-wasm_wait=$(awk '$1 == "wait" { print $2 }' <<<"$wasm")
-wasm_frame=$(awk '$1 == "frame" { print $2 }' <<<"$wasm")
-awk -v nw="$native_wait" -v nf="$native_frame" -v ww="$wasm_wait" -v wf="$wasm_frame" 'BEGIN {
-    printf "  native (korva_bench_host, median of 7)  Wait(0) %7.1f ns   frame %7.1f ns: %8.0f frames/s\n", nw, nf, 1e9 / nf
-    printf "  wasm (korva-wasm-bench.js, median of 7) Wait(0) %7.1f ns   frame %7.1f ns: %8.0f frames/s  %.2f of native\n", ww, wf, 1e9 / wf, nf / wf
+echo "== the host's benchmark: Wait(0) round trip with the frame step, steady on-foot frames with tracing off; $runs turns =="
+nw=() nf=() ww=() wf=()
+for _ in $(seq "$runs"); do
+    native=$(build/bench/korva_bench_host --benchmark_filter='BM_WaitRoundTrip|BM_HostFrame_TraceOff' \
+        --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median')
+    nw+=("$(awk '/BM_WaitRoundTrip_median/ { print $2 / 100 }' <<<"$native")")
+    nf+=("$(awk '/BM_HostFrame_TraceOff_median/ { print $2 / 100 }' <<<"$native")")
+    wasm=$(node build/wasm/korva-wasm-bench.js --repetitions 3)
+    ww+=("$(awk '$1 == "wait" { print $2 }' <<<"$wasm")")
+    wf+=("$(awk '$1 == "frame" { print $2 }' <<<"$wasm")")
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+awk -v nw="$(median "${nw[@]}")" -v nf="$(median "${nf[@]}")" -v ww="$(median "${ww[@]}")" \
+    -v wf="$(median "${wf[@]}")" -v nfs="${nf[*]}" -v wfs="${wf[*]}" 'BEGIN {
+    printf "  native (korva_bench_host)   Wait(0) %6.1f ns   frame %7.1f ns: %7.0f frames/s                (frames: %s ns)\n", nw, nf, 1e9 / nf, nfs
+    printf "  wasm (korva-wasm-bench.js)  Wait(0) %6.1f ns   frame %7.1f ns: %7.0f frames/s  %.2f of native (frames: %s ns)\n", ww, wf, 1e9 / wf, nf / wf, wfs
 }'
 
 echo
