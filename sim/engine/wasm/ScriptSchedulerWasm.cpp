@@ -27,6 +27,9 @@
 // The C stack (the __stack_pointer of WebAssembly, for locals whose address
 // is taken) is not part of what Asyncify saves: the script has a stack of
 // its own, and Resume points __stack_pointer at it while the script runs.
+// emscripten's checks of the stack pointer against the program's stack
+// (-sSTACK_OVERFLOW_CHECK=2) would take that for an overflow; this build
+// does not use them.
 //
 // Abandon leaves the script for good from wherever it is, natives included,
 // which Asyncify cannot unwind: it throws (ScriptSwitch.js), past the
