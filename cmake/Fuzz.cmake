@@ -20,6 +20,11 @@ set(KORVA_FUZZ_PLUGIN_HARNESS
     ${CMAKE_SOURCE_DIR}/fuzz/PluginState.cpp
     ${CMAKE_SOURCE_DIR}/fuzz/PluginFuzzer.cpp)
 set(KORVA_FUZZ_SCENARIO_HARNESS ${CMAKE_SOURCE_DIR}/fuzz/ScenarioFuzzer.cpp)
+# The scenario reader's memory is linear in its text; a reader that kept
+# every value's whole path took gigabytes for the corpus's deep and wide
+# inputs of 128 KiB. Its fuzzer (scripts/fuzz-short.sh) and its replay here
+# both stop at this peak.
+set(KORVA_FUZZ_SCENARIO_RSS_LIMIT_MB 1024)
 # The scenario reader is a part of the host that may not be there yet.
 if(EXISTS ${CMAKE_SOURCE_DIR}/sim/session/Scenario.h)
     set(KORVA_FUZZ_SCENARIO ON)
@@ -72,16 +77,20 @@ if(KORVA_BUILD_FUZZ)
         korva_fuzzer(korva_fuzz_scenario korva_fuzz_scenario_code)
     endif()
 elseif(KORVA_BUILD_TESTS)
-    function(korva_fuzz_replay name corpus)
+    # rss_limit_mb: the replay fails at the first input that takes its peak
+    # memory past this (0: not watched).
+    function(korva_fuzz_replay name corpus rss_limit_mb)
         add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
         korva_fuzz_harness(${name})
         target_link_libraries(${name} PRIVATE alice)
-        add_test(NAME ${name} COMMAND ${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${corpus})
+        add_test(NAME ${name} COMMAND ${name} --rss-limit-mb ${rss_limit_mb}
+                 ${CMAKE_SOURCE_DIR}/fuzz/corpus/${corpus})
     endfunction()
-    korva_fuzz_replay(korva_fuzz_plugin_replay plugin
+    korva_fuzz_replay(korva_fuzz_plugin_replay plugin 0
                       ${KORVA_PLUGIN_SOURCES} ${KORVA_FUZZ_PLUGIN_HARNESS})
     if(KORVA_FUZZ_SCENARIO)
-        korva_fuzz_replay(korva_fuzz_scenario_replay scenario ${KORVA_FUZZ_SCENARIO_HARNESS})
+        korva_fuzz_replay(korva_fuzz_scenario_replay scenario ${KORVA_FUZZ_SCENARIO_RSS_LIMIT_MB}
+                          ${KORVA_FUZZ_SCENARIO_HARNESS})
     endif()
     # Writes the plug-in fuzzer's seed sessions (fuzz/corpus/plugin/seed-*).
     add_executable(korva_fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/SeedMaker.cpp

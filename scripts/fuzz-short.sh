@@ -28,9 +28,15 @@ for target in "${targets[@]}"; do
     mkdir -p "$scratch/$name"
     dict=()
     [ -f "fuzz/$name.dict" ] && dict=("-dict=fuzz/$name.dict")
+    # The scenario reader takes inputs far longer than its nesting limit (64
+    # levels), under a memory limit that quadratic memory in the nesting or
+    # in a member's name would pass (cmake/Fuzz.cmake's replay holds its
+    # corpus to the same 1024 MB).
+    limits=(-rss_limit_mb=2048)
+    [ "$name" = scenario ] && limits=(-max_len=131072 -rss_limit_mb=1024)
     log="out/fuzz/$name.log"
     echo "== fuzz $name for ${seconds}s (log: $log) =="
-    if ! "build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if ! "build/fuzz/$target" -max_total_time="$seconds" -timeout=10 "${limits[@]}" \
         -print_final_stats=1 -artifact_prefix="out/fuzz/$name-" "${dict[@]}" \
         "$scratch/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
         tail -n 60 "$log"

@@ -3,20 +3,21 @@
 //   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html]
 //                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
 //   korva-sim chaos [--seed N] [--frames M] [--trace FILE] [--module PATH]
+//   korva-sim diff A.jsonl B.jsonl
+//   korva-sim help [COMMAND]
 //   korva-sim --version
 //
 // run plays a scenario file (the default session when none is given) and
 // prints what the player would have seen and what happened, in game time,
 // then a summary. chaos runs the plug-in against a host whose every answer
-// is drawn from the seed. Exit status: 0 when all went well, 1 when the
-// plug-in faulted or an output could not be written, 2 for bad input (a
-// scenario that cannot be read, a wrong option).
+// is drawn from the seed. diff compares two call traces and tells the first
+// difference. Exit status: 0 when all went well (for diff: the traces are
+// the same), 1 when the plug-in faulted or an output could not be written
+// (for diff: the traces differ), 2 for bad input (a scenario that cannot be
+// read, a file that is no call trace, a wrong option).
 
-#include "session/ChaosRun.h"
+#include "common/KorvaSimCommand.h"
 #include "common/ToolCommon.h"
-#include "common/ToolOptions.h"
-
-#include <CLI/CLI.hpp>
 
 #include <filesystem>
 #include <string>
@@ -41,40 +42,13 @@ std::string DefaultScenarioPath() {
                                     fs::path(KORVA_SOURCE_DIR) / "scenarios" / "default.json"});
 }
 
-std::string DefaultModulePath() {
-    return (ProgramDir() / "korva.so").string();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"korva-sim: plays the Korva plug-in in the stand-in host, without the game"};
-    app.require_subcommand(1);
-    sim::AddVersionFlag(app, "korva-sim");
-
-    CLI::App* run_cmd = app.add_subcommand(
-        "run", "play a scenario (the default session when none is given) and print what happened");
-    sim::PlayOptions run(*run_cmd, "the plug-in module (default: korva.so beside "
-                                   "this program)");
-
-    sim::ChaosOptions chaos;
-    std::string chaos_module;
-    CLI::App* chaos_cmd =
-        app.add_subcommand("chaos", "run the plug-in against a host that answers at random");
-    sim::AddChaosOptions(*chaos_cmd, chaos, chaos_module, "the plug-in module");
-
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? 0 : sim::kExitBadInput;
-    }
-
-    if (*run_cmd) {
-        sim::PlayArgs args = run.Parsed();
-        std::string path = args.scenario.empty() ? DefaultScenarioPath() : args.scenario;
-        return sim::PlayScenario("korva-sim", path, args, DefaultModulePath());
-    }
-    chaos.module_path = chaos_module.empty() ? DefaultModulePath() : chaos_module;
-    return sim::PlayChaos(chaos);
+    sim::KorvaSimProgram program;
+    program.about = "korva-sim: plays the Korva plug-in in the stand-in host, without the game";
+    program.module_help = "the plug-in module (default: korva.so beside this program)";
+    program.module = (ProgramDir() / "korva.so").string();
+    program.default_scenario = DefaultScenarioPath;
+    return sim::RunKorvaSim(argc, argv, program);
 }

@@ -179,6 +179,10 @@ KORVA_NATIVE void KORVA_CALL CreateRandomChar(float x, float y, float z, Char* p
                      std::to_string(c.world.chars.size()) + " characters");
         return;
     }
+    if (!c.world.HandlesLeft(sim::Thing::Char)) {
+        c.host.Fault("CreateRandomChar: every character handle has been given out");
+        return;
+    }
     c.OutU32(pchar, c.world.NewChar(sim::Vec3{x, y, z}, c.now_ms).handle);
 }
 

@@ -4,7 +4,9 @@
 #include "host/ScriptNatives.h"
 #include "natives/NativeCall.h"
 
+#include <cstdio>
 #include <optional>
+#include <string>
 
 using sim::NativeCall;
 
@@ -65,8 +67,18 @@ KORVA_NATIVE void KORVA_CALL GenerateRandomIntInRange(int32_t min, int32_t max, 
         c.OutI32(out, c.ans->Int("GenerateRandomIntInRange", min, max));
         return;
     }
-    std::optional<std::int32_t> scripted = c.world.TakeScriptedInt(min, max);
-    c.OutI32(out, scripted ? *scripted : c.host.random().Int(min, max));
+    sim::Scripted<std::int32_t> scripted = c.world.TakeScriptedInt(min, max);
+    if (scripted.is == sim::Scripted<std::int32_t>::Is::None) [[likely]] {
+        c.OutI32(out, c.host.random().Int(min, max));
+        return;
+    }
+    if (scripted.is == sim::Scripted<std::int32_t>::Is::Unfit) {
+        c.host.Fault("GenerateRandomIntInRange(" + std::to_string(min) + ", " +
+                     std::to_string(max) + "): " + c.world.draws.unfit);
+        c.OutI32(out, min);
+        return;
+    }
+    c.OutI32(out, scripted.value);
 }
 
 KORVA_NATIVE void KORVA_CALL GenerateRandomFloatInRange(float min, float max, float* out) {
@@ -77,8 +89,19 @@ KORVA_NATIVE void KORVA_CALL GenerateRandomFloatInRange(float min, float max, fl
         c.OutF32(out, c.ans->Float("GenerateRandomFloatInRange", min, max));
         return;
     }
-    std::optional<float> scripted = c.world.TakeScriptedFloat(min, max);
-    c.OutF32(out, scripted ? *scripted : c.host.random().Float(min, max));
+    sim::Scripted<float> scripted = c.world.TakeScriptedFloat(min, max);
+    if (scripted.is == sim::Scripted<float>::Is::None) [[likely]] {
+        c.OutF32(out, c.host.random().Float(min, max));
+        return;
+    }
+    if (scripted.is == sim::Scripted<float>::Is::Unfit) {
+        char bounds[64];
+        std::snprintf(bounds, sizeof bounds, "(%.9g, %.9g): ", min, max);
+        c.host.Fault("GenerateRandomFloatInRange" + std::string(bounds) + c.world.draws.unfit);
+        c.OutF32(out, min);
+        return;
+    }
+    c.OutF32(out, scripted.value);
 }
 
 KORVA_NATIVE void KORVA_CALL PrintStringWithLiteralStringNow(const char* key, const char* text,

@@ -84,6 +84,10 @@ KORVA_NATIVE void KORVA_CALL AddBlipForChar(Char ch, Blip* pblip) {
         c.host.Fault("AddBlipForChar: the world already holds too many blips");
         return;
     }
+    if (!c.world.HandlesLeft(sim::Thing::Blip)) {
+        c.host.Fault("AddBlipForChar: every blip handle has been given out");
+        return;
+    }
     sim::BlipState& b = c.world.NewBlip(p.handle);
     p.blip = b.handle;
     c.OutU32(pblip, b.handle);

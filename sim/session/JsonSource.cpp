@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <iterator>
-#include <set>
+#include <limits>
+#include <unordered_set>
 
 namespace sim {
 
@@ -42,32 +43,30 @@ using json = nlohmann::json;
 
 class PositionSax {
   public:
-    PositionSax(std::string_view text, const std::size_t* consumed,
-                std::unordered_map<std::string, std::size_t>* offsets)
-        : text_(text), consumed_(consumed), offsets_(offsets) {}
+    using Node = JsonSource::Node;
+
+    PositionSax(std::string_view text, const std::size_t* consumed, std::vector<Node>* nodes)
+        : text_(text), consumed_(consumed), nodes_(nodes) {}
 
     bool null() { return Scalar(); }
     bool boolean(bool) { return Scalar(); }
     bool number_integer(json::number_integer_t) { return Scalar(); }
     bool number_unsigned(json::number_unsigned_t) { return Scalar(); }
     bool number_float(json::number_float_t, const json::string_t&) { return Scalar(); }
-    bool string(json::string_t&) { return Scalar(); }
-    bool binary(json::binary_t&) { return Scalar(); }
-
-    bool start_object(std::size_t) {
-        std::string path = ChildPath(LastRead());
-        stack_.push_back(Frame{false, std::move(path), -1, {}, {}});
+    bool string(json::string_t&) {
+        // A string is read up to its closing quote: it starts at the
+        // opening one.
+        Value(KeyStart());
         return true;
     }
+    bool binary(json::binary_t&) { return Scalar(); }
+
+    bool start_object(std::size_t) { return Open(false); }
     bool end_object() {
         stack_.pop_back();
         return true;
     }
-    bool start_array(std::size_t) {
-        std::string path = ChildPath(LastRead());
-        stack_.push_back(Frame{true, std::move(path), -1, {}, {}});
-        return true;
-    }
+    bool start_array(std::size_t) { return Open(true); }
     bool end_array() {
         stack_.pop_back();
         return true;
@@ -82,8 +81,8 @@ class PositionSax {
             error_ = "duplicate member \"" + k + "\"";
             return false;
         }
-        f.key = k;
-        (*offsets_)[f.path + "/" + JsonSource::Escape(k)] = at;
+        f.member = NewNode(f.node, at);
+        (*nodes_)[f.member].key = k;
         return true;
     }
 
@@ -116,12 +115,13 @@ class PositionSax {
     std::size_t error_offset() const { return error_offset_; }
 
   private:
+    // An array or object still open. Its members' names are kept only while
+    // it is, to find a duplicate.
     struct Frame {
         bool is_array = false;
-        std::string path;
-        long index = -1;
-        std::string key;
-        std::set<std::string> keys;
+        std::uint32_t node = 0;
+        std::uint32_t member = 0; // an object's member whose value comes next
+        std::unordered_set<std::string> keys;
     };
 
     // nlohmann's message with its own "[json.exception...] parse error at
@@ -136,8 +136,8 @@ class PositionSax {
 
     std::size_t LastRead() const { return *consumed_ > 0 ? *consumed_ - 1 : 0; }
 
-    // The opening quote of the key just read: the parser has consumed the
-    // closing one.
+    // The opening quote of the key or string just read: the parser has
+    // consumed the closing one.
     std::size_t KeyStart() const {
         std::size_t close = LastRead();
         for (std::size_t i = close; i-- > 0;) {
@@ -160,32 +160,51 @@ class PositionSax {
         return i;
     }
 
+    std::uint32_t NewNode(std::uint32_t parent, std::size_t offset) {
+        Node n;
+        n.offset = offset;
+        n.parent = parent;
+        nodes_->push_back(std::move(n));
+        return static_cast<std::uint32_t>(nodes_->size() - 1);
+    }
+
+    // The node of a value that starts at offset: an array element's (or the
+    // root's) is made here, a member's was made at its key.
+    std::uint32_t Value(std::size_t offset) {
+        if (stack_.empty()) {
+            return NewNode(0, offset);
+        }
+        const Frame& f = stack_.back();
+        return f.is_array ? NewNode(f.node, offset) : f.member;
+    }
+
     bool Scalar() {
-        ChildPath(ScalarStart());
+        Value(ScalarStart());
         return true;
     }
 
-    // The path of a value that starts at offset; an array element's place
-    // is recorded here, a member's was recorded at its key.
-    std::string ChildPath(std::size_t offset) {
-        if (stack_.empty()) {
-            (*offsets_)[""] = offset;
-            return "";
+    bool Open(bool is_array) {
+        std::size_t at = LastRead();
+        if (stack_.size() >= kMaxJsonDepth) {
+            error_offset_ = at;
+            error_ = "arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
+                     " levels; no scenario needs more than a few";
+            return false;
         }
-        Frame& f = stack_.back();
-        if (f.is_array) {
-            ++f.index;
-            std::string path = f.path + "/" + std::to_string(f.index);
-            (*offsets_)[path] = offset;
-            return path;
-        }
-        return f.path + "/" + JsonSource::Escape(f.key);
+        std::uint32_t node = Value(at);
+        (*nodes_)[node].is_array = is_array;
+        (*nodes_)[node].is_object = !is_array;
+        Frame f;
+        f.is_array = is_array;
+        f.node = node;
+        stack_.push_back(std::move(f));
+        return true;
     }
 
     std::string_view text_;
     const std::size_t* consumed_;
-    std::unordered_map<std::string, std::size_t>* offsets_;
-    std::vector<Frame> stack_;
+    std::vector<Node>* nodes_;
+    std::vector<Frame> stack_; // at most kMaxJsonDepth deep
     std::string error_;
     std::size_t error_offset_ = 0;
 };
@@ -213,17 +232,41 @@ bool JsonSource::Parse(std::string_view text, std::string* message, SourcePos* a
             line_starts_.push_back(i + 1);
         }
     }
-    offsets_.clear();
+    nodes_.clear();
+    children_.clear();
+    root_ = json();
+    // Node numbers are 32-bit: a text has fewer values than bytes.
+    assert(text.size() < std::numeric_limits<std::uint32_t>::max());
 
     std::size_t consumed = 0;
     CountingIterator first{text.data(), text.data(), &consumed};
     CountingIterator last{text.data() + text.size(), text.data(), &consumed};
-    PositionSax sax(text, &consumed, &offsets_);
+    PositionSax sax(text, &consumed, &nodes_);
     if (!json::sax_parse(first, last, &sax)) {
         *message = sax.error().empty() ? "malformed JSON" : sax.error();
         *at = PosOf(sax.error_offset());
+        nodes_.clear();
         return false;
     }
+
+    // Each node's children side by side, in document order: a parent's
+    // children come after it and in their own order, so one count and one
+    // pass place them.
+    for (std::size_t i = 1; i < nodes_.size(); ++i) {
+        ++nodes_[nodes_[i].parent].children_count;
+    }
+    std::uint32_t next = 0;
+    for (Node& n : nodes_) {
+        n.children_begin = next;
+        next += n.children_count;
+        n.children_count = 0;
+    }
+    children_.resize(next);
+    for (std::size_t i = 1; i < nodes_.size(); ++i) {
+        Node& parent = nodes_[nodes_[i].parent];
+        children_[parent.children_begin + parent.children_count++] = static_cast<std::uint32_t>(i);
+    }
+
     // The text is known to be sound JSON now, so this parse cannot fail.
     root_ = json::parse(text.begin(), text.end(), nullptr, false);
     return !root_.is_discarded();
@@ -239,19 +282,56 @@ SourcePos JsonSource::PosOf(std::size_t offset) const {
     return SourcePos{static_cast<int>(line), static_cast<int>(offset - start + 1)};
 }
 
-SourcePos JsonSource::At(const std::string& pointer) const {
-    std::string p = pointer;
-    for (;;) {
-        auto it = offsets_.find(p);
-        if (it != offsets_.end()) {
-            return PosOf(it->second);
+std::uint32_t JsonSource::Child(std::uint32_t node, const std::string& segment) const {
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    const Node& n = nodes_[node];
+    const std::uint32_t* first = children_.data() + n.children_begin;
+    if (n.is_array) {
+        if (segment.empty() || segment.size() > 9 ||
+            segment.find_first_not_of("0123456789") != std::string::npos) {
+            return kNone;
         }
-        std::size_t slash = p.rfind('/');
-        if (slash == std::string::npos) {
-            return SourcePos{1, 1};
-        }
-        p.resize(slash);
+        std::uint32_t index = static_cast<std::uint32_t>(std::stoul(segment));
+        return index < n.children_count ? first[index] : kNone;
     }
+    if (n.is_object) {
+        for (std::uint32_t i = 0; i < n.children_count; ++i) {
+            if (nodes_[first[i]].key == segment) {
+                return first[i];
+            }
+        }
+    }
+    return kNone;
+}
+
+SourcePos JsonSource::At(const std::string& pointer) const {
+    if (nodes_.empty()) {
+        return SourcePos{1, 1};
+    }
+    std::uint32_t node = 0;
+    std::size_t at = 0;
+    while (at < pointer.size() && pointer[at] == '/') {
+        std::size_t end = pointer.find('/', at + 1);
+        if (end == std::string::npos) {
+            end = pointer.size();
+        }
+        std::string segment;
+        for (std::size_t i = at + 1; i < end; ++i) {
+            if (pointer[i] == '~' && i + 1 < end &&
+                (pointer[i + 1] == '0' || pointer[i + 1] == '1')) {
+                segment.push_back(pointer[++i] == '0' ? '~' : '/');
+            } else {
+                segment.push_back(pointer[i]);
+            }
+        }
+        std::uint32_t child = Child(node, segment);
+        if (child == std::numeric_limits<std::uint32_t>::max()) {
+            break;
+        }
+        node = child;
+        at = end;
+    }
+    return PosOf(nodes_[node].offset);
 }
 
 } // namespace sim

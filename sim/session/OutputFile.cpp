@@ -47,4 +47,72 @@ bool OutputFile::Write(const std::string& path, std::string_view text, std::stri
     return out.Commit(error);
 }
 
+bool OutputFile::CheckPlace(const std::string& path, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(path, ec);
+    if (fs::is_symlink(status)) {
+        status = fs::status(path, ec);
+    }
+    if (fs::is_directory(status)) {
+        *error = "cannot write " + path + ": it is a directory";
+        return false;
+    }
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        *error = "cannot write " + path +
+                 ": it is no plain file, and an output is written beside it and renamed over it";
+        return false;
+    }
+    OutputFile probe(path);
+    std::FILE* f = std::fopen(probe.temp_path().c_str(), "wb");
+    if (f == nullptr) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    return true; // the probe removes its file
+}
+
+namespace {
+
+// A path made absolute and free of links as far as it exists, in the form
+// the file system compares names (Windows ignores case).
+std::string PlaceOf(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec);
+    if (ec) {
+        p = name;
+    }
+    fs::path canonical = fs::weakly_canonical(p, ec);
+    std::string text = (ec ? p.lexically_normal() : canonical).string();
+#ifdef _WIN32
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+#endif
+    return text;
+}
+
+} // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec_a;
+    std::error_code ec_b;
+    bool a_there = fs::exists(a, ec_a);
+    bool b_there = fs::exists(b, ec_b);
+    if (a_there && b_there) {
+        std::error_code ec;
+        bool same = fs::equivalent(a, b, ec);
+        return !ec && same;
+    }
+    if (a_there != b_there) {
+        return false;
+    }
+    return PlaceOf(a) == PlaceOf(b);
+}
+
 } // namespace sim

@@ -11,6 +11,7 @@
 
 #include "session/JsonSource.h"
 #include "session/ScenarioSteps.h"
+#include "session/TextFile.h"
 #include "world/KeyNames.h"
 
 #include <algorithm>
@@ -586,6 +587,24 @@ events::Player ReadPlayer(const Members& m) {
     return e;
 }
 
+events::Draws ReadDraws(const Members& m) {
+    const json& values = m.Get("values");
+    if (!values.is_array() || values.empty() || values.size() > kMaxDrawsPerEvent) {
+        m.Fail("values", "\"values\" must be an array of 1 to " +
+                             std::to_string(kMaxDrawsPerEvent) +
+                             " numbers, the answers of the next draws in turn");
+    }
+    events::Draws e;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!values[i].is_number()) {
+            m.reader().Fail(m.Ptr("values") + "/" + std::to_string(i),
+                            "a draw's answer must be a number, not " + Describe(values[i]));
+        }
+        e.values.push_back(values[i].get<double>());
+    }
+    return e;
+}
+
 struct EventSpec {
     const char* kind;
     std::vector<std::string> members; // besides at_ms, do and note
@@ -627,6 +646,7 @@ const std::vector<EventSpec>& EventSpecs() {
         {events::RemoveMember::kDo, {"member", "kill"}, AsAction<ReadRemoveMember>},
         {events::Settings::kDo, SettingNames(), AsAction<ReadSettings>},
         {events::Player::kDo, {"index", "playing", "has_char"}, AsAction<ReadPlayer>},
+        {events::Draws::kDo, {"values"}, AsAction<ReadDraws>},
     };
     return specs;
 }
@@ -763,20 +783,13 @@ ScenarioRead ParseScenario(std::string_view text, const std::string& file) {
 }
 
 ScenarioRead ReadScenarioFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    TextFileRead file = ReadTextFile(path, kMaxScenarioBytes, "a scenario file");
+    if (!file.ok) {
         ScenarioRead out;
-        out.error = ScenarioError{path, 0, 0, std::string("cannot open: ") + std::strerror(errno)};
+        out.error = ScenarioError{path, 0, 0, file.error};
         return out;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        ScenarioRead out;
-        out.error = ScenarioError{path, 0, 0, "cannot read the file"};
-        return out;
-    }
-    return ParseScenario(text.str(), path);
+    return ParseScenario(file.text, path);
 }
 
 } // namespace sim

@@ -39,6 +39,7 @@
 
 #include "world/World.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -67,6 +68,9 @@ struct ScenarioError {
 constexpr std::uint32_t kMaxFrameMs = 1000;
 constexpr std::uint64_t kMaxDurationMs = 24ull * 60 * 60 * 1000;
 constexpr std::uint64_t kDefaultDurationMs = 60000;
+// A scenario file larger than this is refused unread; the longest session
+// anyone writes by hand is a small fraction of it.
+constexpr std::size_t kMaxScenarioBytes = std::size_t{4} << 20;
 constexpr std::uint64_t kDefaultTapMs = 100;
 
 //-----------------------------------------------------------------------------
@@ -276,7 +280,19 @@ struct Player {
     bool operator==(const Player&) const = default;
 };
 
+// Answers for the next random draws, queued after any still waiting, in
+// the order the plug-in asks: each draw, whatever its bounds, takes the
+// next one and must fit it, or the host faults naming it (QueuedDraw,
+// World.h). At most kMaxDrawsPerEvent.
+struct Draws {
+    static constexpr const char* kDo = "draws";
+    std::vector<double> values;
+    bool operator==(const Draws&) const = default;
+};
+
 } // namespace events
+
+constexpr std::size_t kMaxDrawsPerEvent = 10000;
 
 using EventAction =
     std::variant<events::Press, events::Release, events::Tap, events::Hold, events::KeyState,
@@ -284,7 +300,7 @@ using EventAction =
                  events::Arrest, events::Respawn, events::EnterCar, events::LeaveCar, events::Jump,
                  events::Fall, events::Wanted, events::Armour, events::MaxArmour, events::Move,
                  events::Walk, events::Go, events::Stop, events::RemoveMember, events::Settings,
-                 events::Player>;
+                 events::Player, events::Draws>;
 
 // The event's "do".
 const char* EventKind(const EventAction& action);

@@ -90,10 +90,11 @@ std::string MsText(std::uint64_t ms) {
 // Collects one event's steps.
 class StepMaker {
   public:
-    StepMaker(std::uint64_t at_ms, std::size_t index, std::vector<ScenarioStep>* out)
-        : at_ms_(at_ms), index_(index), out_(out) {}
+    StepMaker(std::uint64_t at_ms, std::size_t index, int line, std::vector<ScenarioStep>* out)
+        : at_ms_(at_ms), index_(index), line_(line), out_(out) {}
 
     std::uint64_t at_ms() const { return at_ms_; }
+    int line() const { return line_; } // the event's line in its file; 0: none
 
     // The event's own change, at its time.
     void Now(std::string what, Timeline::Action action) {
@@ -108,6 +109,7 @@ class StepMaker {
   private:
     std::uint64_t at_ms_;
     std::size_t index_;
+    int line_;
     std::vector<ScenarioStep>* out_;
 };
 
@@ -258,6 +260,9 @@ void Steps(const events::Move& e, StepMaker& m) {
         me.pos.y = e.y.value_or(me.pos.y);
         me.pos.z = e.z.value_or(me.pos.z);
         me.heading_deg = e.heading.value_or(me.heading_deg);
+        if (e.x || e.y) {
+            w.FollowWater(me, e.z.has_value());
+        }
     });
 }
 
@@ -326,11 +331,29 @@ void Steps(const events::Player& e, StepMaker& m) {
     });
 }
 
+void Steps(const events::Draws& e, StepMaker& m) {
+    std::ostringstream what;
+    std::size_t n = e.values.size();
+    what << "the next "
+         << (n == 1 ? "random draw answers " : std::to_string(n) + " random draws answer ");
+    // The first few, enough to recognise them by.
+    constexpr std::size_t kShown = 8;
+    for (std::size_t i = 0; i < n && i < kShown; ++i) {
+        what << (i == 0 ? "" : i + 1 == n ? " and " : ", ") << e.values[i];
+    }
+    if (n > kShown) {
+        what << " ...";
+    }
+    m.Now(what.str(), [values = e.values, line = m.line()](World& w, std::uint64_t) {
+        w.QueueDraws(values, line);
+    });
+}
+
 } // namespace
 
 std::vector<ScenarioStep> StepsOf(const ScenarioEvent& event, std::size_t index) {
     std::vector<ScenarioStep> steps;
-    StepMaker m(event.at_ms, index, &steps);
+    StepMaker m(event.at_ms, index, event.line, &steps);
     std::visit([&m](const auto& e) { Steps(e, m); }, event.does);
     return steps;
 }

@@ -325,6 +325,13 @@ void Members(const events::RemoveMember& e, Object& o) {
 void Members(const events::Settings& e, Object& o) {
     AddSettings(e.change, o);
 }
+void Members(const events::Draws& e, Object& o) {
+    std::string values = "[";
+    for (std::size_t i = 0; i < e.values.size(); ++i) {
+        values += (i > 0 ? ", " : "") + Num(e.values[i]);
+    }
+    o.Add("values", values + "]");
+}
 void Members(const events::Player& e, Object& o) {
     if (e.index) {
         o.Add("index", Int(*e.index));

@@ -29,6 +29,7 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
             result.fault = host.fault();
             return result;
         }
+        result.started = true;
         ApplyScenario(scenario, host);
         result.log.Begin(host); // the log watches the host's calls until Finish
         // One frame at a time, so the log sees every frame's changes.

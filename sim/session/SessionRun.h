@@ -29,7 +29,8 @@ struct RunOptions {
 
 struct RunResult {
     bool ok = false;
-    std::string fault; // the host's fault, or why the run could not start
+    bool started = false; // the module loaded and the session began
+    std::string fault;    // the host's fault, or why the run could not start
     std::uint64_t seed = 0;
     std::uint32_t frame_ms = 0;
     std::uint64_t duration_ms = 0;

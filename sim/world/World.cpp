@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdio>
 
 namespace sim {
 
@@ -40,6 +42,16 @@ void Keyboard::Release(int vk) {
 // Things and handles
 //-----------------------------------------------------------------------------
 
+// The first things of each kind keep the handles they always had; the kinds
+// stay apart past them.
+static_assert(HandleOf(Thing::Char, 0) == kFirstCharHandle);
+static_assert(HandleOf(Thing::Car, 0) == kFirstCarHandle);
+static_assert(HandleOf(Thing::Blip, 0) == kFirstBlipHandle);
+static_assert(HandleOf(Thing::Group, 0) == kFirstGroupHandle);
+static_assert(HandleOf(Thing::Char, kLowHandles - 1) == 0x1FFF);
+static_assert(HandleOf(Thing::Char, kLowHandles) == 0x10000000);
+static_assert(HandleOf(Thing::Group, kHandlesPerKind - 1) == 0x4FFFFFFF);
+
 World::World() {
     Character& me = NewChar(Vec3{}, 0);
     me.is_player = true;
@@ -59,17 +71,16 @@ void MarkGone(CarState& c) {
     c.script_holds = false; // a dropped car is one the script let go of
 }
 
-// Records are in handle order; until some are dropped, a handle's record
-// sits at handle - first.
+// Records are in handle order; until some are dropped, the record of the
+// number-th thing of a kind sits at that index.
 template <typename T>
-T* FindIn(std::vector<T>& v, std::uint32_t first, std::uint32_t next, std::uint32_t handle,
-          T& gone) {
-    std::size_t i = static_cast<std::uint32_t>(handle - first);
-    if (i < v.size() && v[i].handle == handle) {
-        return &v[i];
+T* FindIn(std::vector<T>& v, Thing kind, std::uint64_t made, std::uint32_t handle, T& gone) {
+    std::uint64_t number = 0;
+    if (!NumberOf(kind, handle, &number) || number >= made) {
+        return nullptr; // never given out, or a handle of another kind
     }
-    if (handle < first || handle >= next) {
-        return nullptr; // never given out
+    if (number < v.size() && v[number].handle == handle) {
+        return &v[number];
     }
     auto it = std::lower_bound(v.begin(), v.end(), handle,
                                [](const T& t, std::uint32_t h) { return t.handle < h; });
@@ -110,18 +121,33 @@ std::size_t TidyDone(std::vector<T>& v, Done done, Act act) {
 } // namespace
 
 Character* World::FindCharSlow(std::uint32_t h) {
-    return FindIn(chars, kFirstCharHandle, next_char_, h, gone_char_);
+    return FindIn(chars, Thing::Char, made_[Index(Thing::Char)], h, gone_char_);
 }
 CarState* World::FindCar(std::uint32_t h) {
-    return FindIn(cars, kFirstCarHandle, next_car_, h, gone_car_);
+    return FindIn(cars, Thing::Car, made_[Index(Thing::Car)], h, gone_car_);
 }
 BlipState* World::FindBlip(std::uint32_t h) {
-    return FindIn(blips, kFirstBlipHandle, next_blip_, h, gone_blip_);
+    return FindIn(blips, Thing::Blip, made_[Index(Thing::Blip)], h, gone_blip_);
 }
 GroupState* World::FindGroup(std::uint32_t h) {
     // Groups are few and never dropped.
-    std::size_t i = static_cast<std::uint32_t>(h - kFirstGroupHandle);
-    return i < groups.size() ? &groups[i] : nullptr;
+    std::uint64_t number = 0;
+    if (!NumberOf(Thing::Group, h, &number) || number >= groups.size()) {
+        return nullptr;
+    }
+    return &groups[number];
+}
+
+std::uint64_t World::Next(Thing kind) {
+    std::uint64_t& made = made_[Index(kind)];
+    assert(made < kHandlesPerKind && "the kind's handles are all given out");
+    return made++;
+}
+
+void World::AssumeMade(Thing kind, std::uint64_t count) {
+    assert(kind != Thing::Group && "groups are never dropped");
+    assert(count >= made_[Index(kind)] && count <= kHandlesPerKind);
+    made_[Index(kind)] = count;
 }
 
 void World::TidyChars() {
@@ -162,13 +188,19 @@ void World::TidyBlips() {
         blips, [](const BlipState& b) { return !b.exists; }, [](BlipState&) { return true; });
 }
 
+// Tidying comes every kKeptDoneRecords new things of a kind, at the same
+// things as when it came by the handle (0x1001 + number) alone.
+static bool TidyTime(std::uint64_t number) {
+    return (number + 1) % kKeptDoneRecords == 0;
+}
+
 Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
     assert(chars.size() < kMaxThings);
-    if (next_char_ % kKeptDoneRecords == 0) {
+    if (TidyTime(made_[Index(Thing::Char)])) {
         TidyChars();
     }
     Character& c = chars.emplace_back();
-    c.handle = next_char_++;
+    c.handle = HandleOf(Thing::Char, Next(Thing::Char));
     c.pos = pos;
     c.script_holds = true;
     c.created_ms = now_ms;
@@ -177,22 +209,22 @@ Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
 
 CarState& World::NewCar(bool is_taxi) {
     assert(cars.size() < kMaxThings);
-    if (next_car_ % kKeptDoneRecords == 0) {
+    if (TidyTime(made_[Index(Thing::Car)])) {
         TidyCars();
     }
     CarState& c = cars.emplace_back();
-    c.handle = next_car_++;
+    c.handle = HandleOf(Thing::Car, Next(Thing::Car));
     c.is_taxi = is_taxi;
     return c;
 }
 
 BlipState& World::NewBlip(std::uint32_t ch) {
     assert(blips.size() < kMaxThings);
-    if (next_blip_ % kKeptDoneRecords == 0) {
+    if (TidyTime(made_[Index(Thing::Blip)])) {
         TidyBlips();
     }
     BlipState& b = blips.emplace_back();
-    b.handle = next_blip_++;
+    b.handle = HandleOf(Thing::Blip, Next(Thing::Blip));
     b.ch = ch;
     return b;
 }
@@ -200,7 +232,7 @@ BlipState& World::NewBlip(std::uint32_t ch) {
 GroupState& World::NewGroup() {
     assert(groups.size() < kMaxThings);
     GroupState& g = groups.emplace_back();
-    g.handle = kFirstGroupHandle + static_cast<std::uint32_t>(groups.size() - 1);
+    g.handle = HandleOf(Thing::Group, Next(Thing::Group));
     return g;
 }
 
@@ -446,6 +478,28 @@ void World::LeaveWater() {
     me.velocity = Vec3{};
 }
 
+void World::FollowWater(Character& c, bool keep_z) {
+    if (settings.water_areas.empty() || c.in_air || c.car != 0) {
+        return;
+    }
+    std::optional<float> surface = WaterZ(c.pos.x, c.pos.y);
+    if (surface) {
+        if (!c.in_water) {
+            c.in_water = true;
+            c.velocity = Vec3{};
+        }
+        if (!keep_z) {
+            c.pos.z = *surface;
+        }
+    } else if (c.in_water) {
+        c.in_water = false;
+        c.velocity = Vec3{};
+        if (!keep_z) {
+            c.pos.z = GroundZ(c.pos.x, c.pos.y);
+        }
+    }
+}
+
 void World::PushChar(Character& c, Vec3 velocity) {
     c.velocity = velocity;
     if (velocity.z > 0.0f) {
@@ -497,24 +551,90 @@ void World::ScriptFloats(float min, float max, std::initializer_list<float> valu
     }
 }
 
-std::optional<std::int32_t> World::TakeScriptedInt(std::int32_t min, std::int32_t max) {
-    auto it = draws.ints.find({min, max});
-    if (it == draws.ints.end() || it->second.empty()) {
-        return std::nullopt;
+void World::QueueDraws(const std::vector<double>& values, int line) {
+    for (double v : values) {
+        draws.queue.push_back(QueuedDraw{v, ++draws.queued, line});
     }
-    std::int32_t v = it->second.front();
-    it->second.pop_front();
-    return v;
 }
 
-std::optional<float> World::TakeScriptedFloat(float min, float max) {
+namespace {
+
+// A number as the scenario would have written it.
+std::string NumberText(double v) {
+    char s[40];
+    std::snprintf(s, sizeof s, "%.9g", v);
+    return s;
+}
+
+std::string DrawName(const QueuedDraw& d) {
+    std::string name = "scripted draw " + std::to_string(d.number);
+    if (d.line > 0) {
+        name += " (line " + std::to_string(d.line) + ")";
+    }
+    return name;
+}
+
+} // namespace
+
+Scripted<std::int32_t> World::TakeScriptedInt(std::int32_t min, std::int32_t max) {
+    Scripted<std::int32_t> out;
+    if (!draws.queue.empty()) {
+        QueuedDraw d = draws.queue.front();
+        draws.queue.pop_front();
+        // The draws the random source could give: min to max - 1, or min.
+        std::int64_t hi = max > min ? static_cast<std::int64_t>(max) - 1 : min;
+        if (d.value != std::floor(d.value) || !std::isfinite(d.value)) {
+            out.is = Scripted<std::int32_t>::Is::Unfit;
+            draws.unfit =
+                DrawName(d) + " answers " + NumberText(d.value) + ", which is no whole number";
+        } else if (d.value < min || d.value > static_cast<double>(hi)) {
+            out.is = Scripted<std::int32_t>::Is::Unfit;
+            draws.unfit = DrawName(d) + " answers " + NumberText(d.value) +
+                          ", outside the draw's " + std::to_string(min) +
+                          (hi == min ? " alone" : " to " + std::to_string(hi));
+        } else {
+            out.is = Scripted<std::int32_t>::Is::Value;
+            out.value = static_cast<std::int32_t>(d.value);
+        }
+        return out;
+    }
+    auto it = draws.ints.find({min, max});
+    if (it == draws.ints.end() || it->second.empty()) {
+        return out;
+    }
+    out.is = Scripted<std::int32_t>::Is::Value;
+    out.value = it->second.front();
+    it->second.pop_front();
+    return out;
+}
+
+Scripted<float> World::TakeScriptedFloat(float min, float max) {
+    Scripted<float> out;
+    if (!draws.queue.empty()) {
+        QueuedDraw d = draws.queue.front();
+        draws.queue.pop_front();
+        // The random source gives from min to max, either way round.
+        float lo = std::min(min, max);
+        float hi = std::max(min, max);
+        auto v = static_cast<float>(d.value);
+        if (!(v >= lo && v <= hi)) {
+            out.is = Scripted<float>::Is::Unfit;
+            draws.unfit = DrawName(d) + " answers " + NumberText(d.value) +
+                          ", outside the draw's " + NumberText(lo) + " to " + NumberText(hi);
+        } else {
+            out.is = Scripted<float>::Is::Value;
+            out.value = v;
+        }
+        return out;
+    }
     auto it = draws.floats.find({min, max});
     if (it == draws.floats.end() || it->second.empty()) {
-        return std::nullopt;
+        return out;
     }
-    float v = it->second.front();
+    out.is = Scripted<float>::Is::Value;
+    out.value = it->second.front();
     it->second.pop_front();
-    return v;
+    return out;
 }
 
 void World::FireShot(Character& c, std::uint64_t now_ms) {
@@ -566,6 +686,7 @@ void World::PlaceWalker(Character& c, double done) {
     if (!c.in_air) {
         c.pos.z = GroundZ(c.pos.x, c.pos.y);
     }
+    FollowWater(c, false);
     if (done >= 1.0) {
         c.speed = 0.0f;
     }
@@ -614,6 +735,7 @@ void World::StepSteadyWalk(std::uint32_t frame_ms) {
     if (!me.in_water) {
         me.pos.z = GroundZ(me.pos.x, me.pos.y);
     }
+    FollowWater(me, false);
 }
 
 void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {

@@ -34,13 +34,42 @@ namespace sim {
 // Handles and limits
 //-----------------------------------------------------------------------------
 
-// Handle ranges of the world's things. The player's character is the first
-// character (0x1001); handles are never reused, so a stale handle stays
-// recognisable as one.
+// The kinds of thing the world hands out handles for.
+enum class Thing : std::uint32_t { Char = 1, Car = 2, Blip = 3, Group = 4 };
+
+// Handles say their kind, for any number of things: the first
+// kLowHandles things of a kind count up from kind * 0x1000 + 1 (the
+// player's character is the first character, 0x1001; the first car 0x2001),
+// and every later one has the kind in the handle's top four bits and its
+// number below them (the 4096th character is 0x10000000). A handle of one
+// kind is never one of another, so a character's handle passed as a car is
+// an unknown car. Handles are never reused, so a stale handle stays
+// recognisable as one; a kind whose handles are all given out
+// (kHandlesPerKind things) makes no more.
+constexpr std::uint32_t kLowHandles = 0xFFF;
+constexpr std::uint64_t kHandlesPerKind = kLowHandles + (std::uint64_t{1} << 28);
 constexpr std::uint32_t kFirstCharHandle = 0x1001;
 constexpr std::uint32_t kFirstCarHandle = 0x2001;
 constexpr std::uint32_t kFirstBlipHandle = 0x3001;
 constexpr std::uint32_t kFirstGroupHandle = 0x4001;
+
+// The handle of the number-th thing of a kind (0: the first).
+constexpr std::uint32_t HandleOf(Thing kind, std::uint64_t number) {
+    auto k = static_cast<std::uint32_t>(kind);
+    return number < kLowHandles ? (k << 12) + 1 + static_cast<std::uint32_t>(number)
+                                : (k << 28) + static_cast<std::uint32_t>(number - kLowHandles);
+}
+// The number of the thing of that kind a handle names; false for a handle
+// that no thing of the kind could have.
+constexpr bool NumberOf(Thing kind, std::uint32_t handle, std::uint64_t* number) {
+    auto k = static_cast<std::uint32_t>(kind);
+    if ((handle >> 28) != 0) {
+        *number = kLowHandles + (handle & 0x0FFFFFFFu);
+        return (handle >> 28) == k;
+    }
+    *number = (handle & 0xFFFu) - 1u;
+    return (handle >> 12) == k && (handle & 0xFFFu) != 0;
+}
 // More characters, cars, blips or groups than this in one world is a runaway
 // script; the host stops it rather than grow without bound.
 constexpr std::size_t kMaxThings = 1u << 20;
@@ -305,9 +334,35 @@ struct ArmourChange {
 // is asked again. A boundary (a trail that lands on its limit exactly) is out
 // of reach of honest draws; a test scripts the draws that reach it. Draws
 // with other bounds (the korva tick's) are left to the random source.
+//
+// A scenario queues answers instead (the "draws" event): the next draws,
+// whatever their bounds, take them in the order the plug-in asks, integer
+// and float alike, before any of the above. Each is checked against the
+// draw that takes it, which it must fit: a whole number from min to max - 1
+// (min alone when max is not above min) for an integer, a number from min
+// to max for a float. One that does not fit is the scenario's mistake, and
+// the host faults naming the draw.
+struct QueuedDraw {
+    double value = 0.0;
+    std::uint64_t number = 0; // 1 for the first answer ever queued
+    int line = 0;             // where the scenario queued it; 0: not from a file
+};
+
 struct ScriptedDraws {
     std::map<std::pair<std::int32_t, std::int32_t>, std::deque<std::int32_t>> ints;
     std::map<std::pair<float, float>, std::deque<float>> floats;
+    std::deque<QueuedDraw> queue;
+    std::uint64_t queued = 0; // answers ever queued
+    std::string unfit;        // why the last answer taken did not fit its draw
+};
+
+// What a draw takes: nothing scripted (the random source decides), a value,
+// or a queued answer that does not fit the draw (ScriptedDraws::unfit says
+// why, for the fault). Small enough to come back in registers: the draw
+// with nothing scripted is the plain call.
+template <typename T> struct Scripted {
+    enum class Is : std::uint8_t { None, Value, Unfit } is = Is::None;
+    T value{};
 };
 
 //-----------------------------------------------------------------------------
@@ -366,8 +421,9 @@ class World {
     Keyboard keys;
     bool screen_fading = false;
 
-    // In handle order; handle = kFirstCharHandle + index until records of
-    // things done with are dropped (see kKeptDoneRecords): look up by handle.
+    // In handle order; chars[i] has HandleOf(Thing::Char, i) until records
+    // of things done with are dropped (see kKeptDoneRecords): look up by
+    // handle.
     std::vector<Character> chars;
     std::vector<CarState> cars;
     std::vector<BlipState> blips;
@@ -415,6 +471,12 @@ class World {
     CarState* FindCar(std::uint32_t handle);
     BlipState* FindBlip(std::uint32_t handle);
     GroupState* FindGroup(std::uint32_t handle);
+
+    // Whether a thing of the kind can still be given a handle of its own.
+    bool HandlesLeft(Thing kind) const { return made_[Index(kind)] < kHandlesPerKind; }
+    // For tests of sessions longer than a test can run: the world goes on
+    // as if count things of the kind had been made before and dropped.
+    void AssumeMade(Thing kind, std::uint64_t count);
 
     Character& NewChar(Vec3 pos, std::uint64_t now_ms);
     CarState& NewCar(bool is_taxi);
@@ -471,6 +533,12 @@ class World {
     // The player's character swims, or climbs out onto the ground.
     void EnterWater();
     void LeaveWater();
+    // Where the scenario has water (settings.water_areas), the water follows
+    // the place of a character on foot and not in the air, once it has been
+    // put or has walked somewhere: in a box of water it is in the water, at
+    // the surface (or at a height the move gave, keep_z); anywhere else it is
+    // out, on the ground. Without water areas the water events alone say.
+    void FollowWater(Character& c, bool keep_z);
     // SetCharVelocity: a push up lifts a character off the ground or out of
     // the water.
     void PushChar(Character& c, Vec3 velocity);
@@ -478,10 +546,15 @@ class World {
     void ScriptInts(std::int32_t min, std::int32_t max, std::initializer_list<std::int32_t> values);
     void ScriptFloats(float min, float max, std::initializer_list<float> values);
 
-    // The next scripted draw for these bounds, taken; nullopt when there is
-    // none and the random source decides.
-    std::optional<std::int32_t> TakeScriptedInt(std::int32_t min, std::int32_t max);
-    std::optional<float> TakeScriptedFloat(float min, float max);
+    // Appends answers to the queue of the next draws; line names where the
+    // scenario asked for them.
+    void QueueDraws(const std::vector<double>& values, int line);
+
+    // The next scripted draw for these bounds, taken: a queued answer first
+    // (checked against the draw), then one kept for exactly these bounds;
+    // Is::None when there is none and the random source decides.
+    Scripted<std::int32_t> TakeScriptedInt(std::int32_t min, std::int32_t max);
+    Scripted<float> TakeScriptedFloat(float min, float max);
 
     // The character fires its shooting task's shot now.
     void FireShot(Character& c, std::uint64_t now_ms);
@@ -521,9 +594,12 @@ class World {
     void TidyCars();
     void TidyBlips();
 
-    std::uint32_t next_char_ = kFirstCharHandle;
-    std::uint32_t next_car_ = kFirstCarHandle;
-    std::uint32_t next_blip_ = kFirstBlipHandle;
+    static std::size_t Index(Thing kind) { return static_cast<std::size_t>(kind) - 1; }
+    // The next thing's number, for the handles (HandleOf) and the tidying.
+    std::uint64_t Next(Thing kind);
+
+    // How many things of each kind were ever made.
+    std::uint64_t made_[4] = {};
     std::uint64_t dropped_records_ = 0;
     std::uint64_t slimmed_records_ = 0;
     // What a dropped thing's handle finds: a thing that is gone. Set afresh

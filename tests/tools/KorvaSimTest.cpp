@@ -10,6 +10,7 @@
 //   Chaos                    seeds, reproducible traces, the answers drawn
 
 #include "support/HostFixture.h"
+#include "support/TempDir.h"
 
 #include "natives/ChaosAnswers.h"
 #include "session/ChaosRun.h"
@@ -18,10 +19,12 @@
 
 #include "korva_version.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -43,31 +46,6 @@ std::string ReadFile(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
-
-// A directory of its own for each test, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "korva-sim-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    fs::path path_;
-};
 
 struct ToolRun {
     int status = -1;
@@ -369,6 +347,26 @@ const Example kExamples[] = {
          EXPECT_EQ(UsesOf(r, sim::Ability::ShockTrail).size(), 1u);
          EXPECT_EQ(r.log.totals().jumps_boosted, 1u);
      }},
+    {"scripted-draws.json",
+     [](const sim::RunResult& r) {
+         // The member stands where its blast went off, at the offsets
+         // given, and holds the weapon drawn after the 8.
+         ASSERT_EQ(r.world.blasts.size(), 6u);
+         EXPECT_EQ(r.world.blasts[0].pos.x, 3.0f);
+         EXPECT_EQ(r.world.blasts[0].pos.y, -4.0f);
+         const sim::Character& member = r.world.chars.at(1);
+         ASSERT_EQ(member.weapons.size(), 1u);
+         EXPECT_EQ(member.weapons[0].weapon, 12);
+         // The trail: its first blast at the feet, then the four steps given,
+         // sideways and out, and no more once it is past 12.5 m.
+         const float x[] = {0.0f, 0.5f, 0.0f, 0.0f, 0.25f};
+         const float y[] = {0.5f, 3.0f, 6.5f, 10.5f, 13.0f};
+         for (std::size_t i = 0; i < 5; ++i) {
+             EXPECT_EQ(r.world.blasts[i + 1].pos.x, x[i]) << i;
+             EXPECT_EQ(r.world.blasts[i + 1].pos.y, y[i]) << i;
+         }
+         EXPECT_TRUE(r.world.draws.queue.empty());
+     }},
 };
 
 class ExampleTest : public ::testing::TestWithParam<Example> {};
@@ -423,6 +421,10 @@ const BadInput kBadInputs[] = {
      "{\"at_ms\": 500, \"do\": \"tap\", \"key\": \"NUMPAD8\"}\n]}\n",
      ":3:3:", "cannot overlap"},
     {"MissingFile", nullptr, ": ", "cannot open"},
+    {"NestedPastTheLimit",
+     "{\"events\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+     "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+     ":1:75:", "nested deeper than 64 levels"},
 };
 
 class BadInputTest : public ::testing::TestWithParam<BadInput> {};
@@ -446,6 +448,70 @@ TEST_P(BadInputTest, ExitsTwoNamingTheLineAndWritesNoReportOrTrace) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(kBadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An output is put in place by a rename that replaces what was there: one
+// that names an input or the other output, or a place that cannot take a
+// file, is refused before anything runs, and every file is left as it was.
+struct OutputCase {
+    const char* name;
+    const char* args;
+    const char* says; // on stderr, after "korva-sim: "
+};
+
+const OutputCase kOutputCases[] = {
+    {"ReportOverTheScenario", "run s.json --report s.json",
+     "--report s.json is the scenario s.json: an output never replaces an input"},
+    {"TraceOverTheScenario", "run s.json --trace ./sub/../s.json",
+     "--trace ./sub/../s.json is the scenario s.json"},
+    {"TraceOverTheScenarioThroughALink", "run s.json --trace link.json",
+     "--trace link.json is the scenario s.json"},
+    {"ReportOverTheLinkedScenario", "run link.json --report s.json",
+     "--report s.json is the scenario link.json"},
+    {"TraceOverAHardLink", "run s.json --trace hard.json", "--trace hard.json is the scenario"},
+    {"TraceOverTheModule", "run s.json --module m.so --trace m.so",
+     "--trace m.so is the module m.so"},
+    {"TraceAndReportInOneFile", "run s.json --trace out --report sub/../out",
+     "--trace out and --report sub/../out are the same file"},
+    {"TraceIntoADirectory", "run s.json --trace sub",
+     "--trace: cannot write sub: it is a directory"},
+    {"ReportIntoADirectory", "run s.json --report sub",
+     "--report: cannot write sub: it is a directory"},
+    {"TraceOverAPipe", "run s.json --trace pipe",
+     "--trace: cannot write pipe: it is no plain file"},
+    {"TraceIntoNoFolder", "run s.json --trace none/t.jsonl",
+     "--trace: cannot write none/t.jsonl: No such file or directory"},
+    {"ChaosTraceIntoADirectory", "chaos --frames 10 --trace sub",
+     "--trace: cannot write sub: it is a directory"},
+    {"ChaosTraceOverTheModule", "chaos --frames 10 --module m.so --trace m.so",
+     "--trace m.so is the module m.so"},
+};
+
+class OutputPlaceTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputPlaceTest, IsRefusedBeforeTheRunAndLeavesEveryFileAsItWas) {
+    TempDir dir;
+    const std::string scenario = ReadFile(kScenarios / "stun-punch-blast.json");
+    std::ofstream(dir.path() / "s.json") << scenario;
+    std::ofstream(dir.path() / "m.so") << "not a module";
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink("s.json", dir.path() / "link.json");
+    fs::create_hard_link(dir.path() / "s.json", dir.path() / "hard.json");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    const std::vector<std::string> before = dir.Names();
+
+    ToolRun r = RunTool(GetParam().args, dir.path());
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "") << "the run went ahead";
+    EXPECT_EQ(r.err.rfind(std::string("korva-sim: ") + GetParam().says, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_EQ(dir.Names(), before);
+    EXPECT_EQ(ReadFile(dir.path() / "s.json"), scenario);
+    EXPECT_EQ(ReadFile(dir.path() / "m.so"), "not a module");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputPlaceTest, ::testing::ValuesIn(kOutputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(KorvaSimCommandTest, AWrongOptionIsBadInputToo) {
     TempDir dir;
     for (const char* args : {"run --frame-ms 0", "run --seed x", "fly", "", "run a.json b.json"}) {
@@ -454,6 +520,76 @@ TEST(KorvaSimCommandTest, AWrongOptionIsBadInputToo) {
         EXPECT_NE(r.err, "") << args;
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
+
+// What a new user types first is answered for what it is: a misspelt or
+// missing command named with the commands, help asked for by name, a seed
+// out of the range a scenario file takes, a module that is not there.
+struct CommandCase {
+    const char* args;
+    int status;
+    const char* err; // all of stderr
+    const char* out; // found in stdout
+};
+
+const CommandCase kCommandCases[] = {
+    {"runn", 2, "korva-sim: unknown command \"runn\"; the commands are run, chaos, diff and help\n",
+     ""},
+    {"", 2,
+     "korva-sim: a command is needed: run, chaos, diff and help (korva-sim help tells more)\n", ""},
+    {"help runn", 2,
+     "korva-sim: unknown command \"runn\"; the commands are run, chaos, diff and help\n", ""},
+    {"help", 0, "", "Subcommands:\n  run "},
+    {"help chaos", 0, "", "Usage: korva-sim chaos [OPTIONS]"},
+    {"run --seed -1", 2,
+     "korva-sim: --seed: a seed is a whole number from 0 to 9223372036854775807, not -1\n"
+     "Run with --help for more information.\n",
+     ""},
+    {"run --seed 18446744073709551616", 2,
+     "korva-sim: --seed: a seed is a whole number from 0 to 9223372036854775807, not "
+     "18446744073709551616\nRun with --help for more information.\n",
+     ""},
+    {"chaos --seed 9223372036854775808", 2,
+     "korva-sim: --seed: a seed is a whole number from 0 to 9223372036854775807, not "
+     "9223372036854775808\nRun with --help for more information.\n",
+     ""},
+    {"chaos --seed 9223372036854775807 --frames 1", 0, "", "chaos: seed 9223372036854775807, "},
+    {"run /dev/zero", 2,
+     "korva-sim: /dev/zero: larger than 4 MiB, the most a scenario file may hold\n", ""},
+    {"run .", 2, "korva-sim: .: is a directory, not a scenario file\n", ""},
+    {"run --module nowhere/korva.so", 1,
+     "korva-sim: cannot load module nowhere/korva.so: nowhere/korva.so: cannot open shared "
+     "object file: No such file or directory\n",
+     ""},
+};
+
+TEST(KorvaSimCommandTest, SaysWhatIsWrongWithTheCommandLineAndNothingMore) {
+    TempDir dir;
+    for (const CommandCase& c : kCommandCases) {
+        ToolRun r = RunTool(c.args, dir.path());
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        if (*c.out == '\0') {
+            EXPECT_EQ(r.out, "") << c.args;
+        } else {
+            EXPECT_NE(r.out.find(c.out), std::string::npos) << c.args << "\n" << r.out;
+        }
+    }
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+}
+
+// A queued answer that does not fit the draw that takes it is the host's
+// fault, naming the draw and the line that queued it; the run stops there.
+TEST(KorvaSimCommandTest, AScriptedDrawOutOfItsRangeStopsTheRunNamingIt) {
+    TempDir dir;
+    std::ofstream(dir.path() / "draws.json")
+        << "{\"world\": {\"armour\": 100, \"fire_burn_ms\": 500},\n \"events\": [\n"
+           "  {\"at_ms\": 11500, \"do\": \"tap\", \"key\": \"NUMPAD6\"},\n"
+           "  {\"at_ms\": 11550, \"do\": \"draws\", \"values\": [3, -4, 19]}\n]}\n";
+    ToolRun r = RunTool("run draws.json", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korva-sim: the run stopped on a fault: GenerateRandomIntInRange(7, 19): "
+                     "scripted draw 3 (line 4) answers 19, outside the draw's 7 to 18\n");
 }
 
 TEST(KorvaSimCommandTest, OptionsOverrideTheScenariosSeedFrameAndDuration) {
@@ -521,6 +657,170 @@ TEST(KorvaSimCommandTest, SaysItsVersionAndTheReportNamesIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(ReadFile(dir.path() / "r.html").find(">Korva " KORVA_VERSION "</footer>"),
               std::string::npos);
+}
+
+//-----------------------------------------------------------------------------
+// korva-sim diff
+//-----------------------------------------------------------------------------
+
+const char* const kTraceHeader =
+    "{\"format\":\"korva-trace\",\"version\":1,\"scenario\":\"s\",\"seed\":1,\"frame_ms\":33}\n";
+const char* const kTraceCalls[] = {
+    "{\"seq\":0,\"t\":0,\"fn\":\"Wait\",\"args\":[5000]}\n",
+    "{\"seq\":1,\"t\":10032,\"fn\":\"GetPlayerId\",\"args\":[],\"ret\":0}\n",
+    "{\"seq\":2,\"t\":10032,\"fn\":\"GetPlayerChar\",\"args\":[0],\"out\":[4097]}\n",
+    "{\"seq\":3,\"t\":10032,\"fn\":\"IsCharInAnyCar\",\"args\":[4097],\"ret\":false}\n",
+    "{\"seq\":4,\"t\":10032,\"fn\":\"GetCharArmour\",\"args\":[4097],\"out\":[75]}\n",
+    "{\"seq\":5,\"t\":10032,\"fn\":\"GetKeyState\",\"args\":[105],\"ret\":-128}\n",
+};
+
+std::string Trace(int first_lines = 6) {
+    std::string t = kTraceHeader;
+    for (int i = 0; i < first_lines; ++i) {
+        t += kTraceCalls[i];
+    }
+    return t;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+struct DiffCase {
+    const char* name;
+    std::string b; // compared with Trace() as a.jsonl
+    int status;
+    std::string out; // all of stdout
+    std::string err; // all of stderr
+};
+
+std::vector<DiffCase> DiffCases() {
+    const std::string names = "  A = a.jsonl\n  B = b.jsonl\n";
+    const std::string shared = "  both         1      10.032  GetPlayerId() -> 0\n"
+                               "  both         2      10.032  GetPlayerChar(0) out [4097]\n"
+                               "  both         3      10.032  IsCharInAnyCar(4097) -> false\n";
+    return {
+        {"Same", Trace(), 0, "the traces are the same: 6 calls\n", ""},
+        {"AnOutValue", Replaced(Trace(), "[75]", "[80]"), 1,
+         names +
+             "the traces differ at call 4 (line 6), in frame 304 at 10.032 s of game time: out "
+             "value 1 is 75 in A and 80 in B\n" +
+             shared +
+             "  A            4      10.032  GetCharArmour(4097) out [75]\n"
+             "  B            4      10.032  GetCharArmour(4097) out [80]\n"
+             "                                                       ^^\n",
+         ""},
+        {"AnArgument", Replaced(Trace(), "[105]", "[104]"), 1,
+         names + "the traces differ at call 5 (line 7), in frame 304 at 10.032 s of game time: "
+                 "argument 1 is 105 in A and 104 in B\n"
+                 "  both         2      10.032  GetPlayerChar(0) out [4097]\n"
+                 "  both         3      10.032  IsCharInAnyCar(4097) -> false\n"
+                 "  both         4      10.032  GetCharArmour(4097) out [75]\n"
+                 "  A            5      10.032  GetKeyState(105) -> -128\n"
+                 "  B            5      10.032  GetKeyState(104) -> -128\n"
+                 "                                          ^^^\n",
+         ""},
+        {"AResult", Replaced(Trace(), "\"ret\":false", "\"ret\":true"), 1,
+         names + "the traces differ at call 3 (line 5), in frame 304 at 10.032 s of game time: the "
+                 "result is false in A and true in B\n"
+                 "  both         0       0.000  Wait(5000)\n"
+                 "  both         1      10.032  GetPlayerId() -> 0\n"
+                 "  both         2      10.032  GetPlayerChar(0) out [4097]\n"
+                 "  A            3      10.032  IsCharInAnyCar(4097) -> false\n"
+                 "  B            3      10.032  IsCharInAnyCar(4097) -> true\n"
+                 "                                                      ^^^^^\n",
+         ""},
+        {"AnotherCall", Replaced(Trace(), "IsCharInAnyCar", "IsCharDead"), 1,
+         names + "the traces differ at call 3 (line 5), in frame 304 at 10.032 s of game time: A "
+                 "calls IsCharInAnyCar, B calls IsCharDead\n"
+                 "  both         0       0.000  Wait(5000)\n"
+                 "  both         1      10.032  GetPlayerId() -> 0\n"
+                 "  both         2      10.032  GetPlayerChar(0) out [4097]\n"
+                 "  A            3      10.032  IsCharInAnyCar(4097) -> false\n"
+                 "  B            3      10.032  IsCharDead(4097) -> false\n"
+                 "                              ^^^^^^^^^^^^^^\n",
+         ""},
+        {"TheTime", Replaced(Trace(), "\"t\":0,", "\"t\":33,"), 1,
+         names + "the traces differ at call 0 (line 2), in frame 0 at 0.000 s of game time: the "
+                 "game time is 0.000 s in A and 0.033 s in B\n"
+                 "  A            0       0.000  Wait(5000)\n"
+                 "  B            0       0.033  Wait(5000)\n"
+                 "                  ^^^^^^^^^^\n",
+         ""},
+        {"WrittenDifferently", Replaced(Trace(), "[5000]", "[5000.0]"), 1,
+         names + "the traces differ at call 0 (line 2), in frame 0 at 0.000 s of game time: the "
+                 "calls are the same but written differently\n"
+                 "  A            0       0.000  Wait(5000)\n"
+                 "  B            0       0.000  Wait(5000.0)\n"
+                 "    A: {\"seq\":0,\"t\":0,\"fn\":\"Wait\",\"args\":[5000]}\n"
+                 "    B: {\"seq\":0,\"t\":0,\"fn\":\"Wait\",\"args\":[5000.0]}\n",
+         ""},
+        {"OneEndsEarlier", Trace(4), 1,
+         names +
+             "the traces differ after 4 calls: B ends there, A goes on with call 4 (line 6), in "
+             "frame 304 at 10.032 s of game time\n" +
+             shared + "  A            4      10.032  GetCharArmour(4097) out [75]\n",
+         ""},
+        {"AnotherSeed", Replaced(Trace(), "\"seed\":1", "\"seed\":2"), 1,
+         names + "the headers differ: seed is 1 in A and 2 in B\n", ""},
+        {"AnotherVersion", Replaced(Trace(), "\"version\":1", "\"version\":2"), 1,
+         names + "the traces are of different forms: A is korva-trace version 1, B version 2; "
+                 "their calls are not compared\n",
+         ""},
+        {"NoTraceAtAll", "seq,t,fn\n0,0,Wait\n", 2, "",
+         "korva-sim: b.jsonl:1: not a call trace: its first line is not "
+         "{\"format\":\"korva-trace\", ...}\n"},
+        {"ABrokenLine", Replaced(Trace(), "\"ret\":false}", "\"ret\":fa"), 2, "",
+         "korva-sim: b.jsonl:5: not a call trace: the line is not a JSON object\n"},
+        {"ACallOutOfTurn", Replaced(Trace(), "\"seq\":2", "\"seq\":7"), 2, "",
+         "korva-sim: b.jsonl:4: not a call trace: the call should be numbered \"seq\":2\n"},
+        {"Empty", "", 2, "", "korva-sim: b.jsonl: not a call trace: the file is empty\n"},
+    };
+}
+
+TEST(KorvaSimDiffTest, TellsTheFirstDifferenceCallByCall) {
+    for (const DiffCase& c : DiffCases()) {
+        TempDir dir;
+        std::ofstream(dir.path() / "a.jsonl") << Trace();
+        std::ofstream(dir.path() / "b.jsonl") << c.b;
+        ToolRun r = RunTool("diff a.jsonl b.jsonl", dir.path());
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
+}
+
+TEST(KorvaSimDiffTest, WhatIsNoFileOrNoLineIsBadInput) {
+    TempDir dir;
+    std::ofstream(dir.path() / "a.jsonl") << Trace();
+    // A line past the longest a trace may have.
+    std::ofstream(dir.path() / "long.jsonl") << kTraceHeader << std::string((1u << 20) + 1, ' ');
+    for (const char* args : {"diff a.jsonl", "diff a.jsonl nowhere.jsonl", "diff a.jsonl .",
+                             "diff a.jsonl long.jsonl", "diff a.jsonl /dev/zero"}) {
+        ToolRun r = RunTool(args, dir.path());
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err.rfind("korva-sim: ", 0), 0u) << args << ": " << r.err;
+    }
+}
+
+// Two real sessions with different seeds: the first draw that differs.
+TEST(KorvaSimDiffTest, FindsWhereTwoSeedsPartInARealSession) {
+    TempDir dir;
+    std::string scenario = (kScenarios / "ground-slam.json").string();
+    ASSERT_EQ(RunTool("run " + scenario + " --trace a.jsonl", dir.path()).status, 0);
+    ASSERT_EQ(RunTool("run " + scenario + " --trace b.jsonl --seed 2", dir.path()).status, 0);
+    ToolRun same = RunTool("diff a.jsonl a.jsonl", dir.path());
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out.rfind("the traces are the same: ", 0), 0u) << same.out;
+    ToolRun r = RunTool("diff a.jsonl b.jsonl", dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("the headers differ: seed is 1 in A and 2 in B\n"), std::string::npos);
+    EXPECT_NE(r.out.find(": out value 1 is "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  A   "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("GenerateRandom"), std::string::npos) << r.out;
 }
 
 //-----------------------------------------------------------------------------

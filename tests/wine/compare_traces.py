@@ -3,11 +3,13 @@
 shipped module under Wine, or the WebAssembly build under node), and compares
 the two call traces byte for byte.
 
-usage: compare_traces.py --traces DIR --name NAME --native CMD... (--wine|--wasm) CMD...
+usage: compare_traces.py --traces DIR --name NAME --differ KORVA_SIM
+                         --native CMD... (--wine|--wasm) CMD...
 
 In each command the word {trace} stands for the trace file to write. Each
-command must exit with status 0 within the timeout. On a difference the
-first differing line of each trace is printed; both traces are kept in DIR.
+command must exit with status 0 within the timeout. On a difference,
+`KORVA_SIM diff` tells the first differing call, with the calls before it;
+both traces are kept in DIR.
 """
 
 import argparse
@@ -48,6 +50,27 @@ def run(label, command, trace):
     return True
 
 
+def tell_difference(differ, native_trace, wine_trace, other):
+    """Prints korva-sim diff's account of the first difference; the first
+    differing line when it has none to give (it could not run, or the files
+    differ only in their bytes, not line by line)."""
+    try:
+        proc = subprocess.run([differ, "diff", str(native_trace), str(wine_trace)],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, timeout=TIMEOUT_S)
+        told = proc.stdout.decode(errors="replace")
+        if proc.returncode in (1, 2):
+            print(told.rstrip("\n"))
+            return
+        print(f"korva-sim diff (status {proc.returncode}) finds no call that differs:")
+    except (OSError, subprocess.TimeoutExpired) as e:
+        print(f"cannot run {differ} diff: {e}")
+    line, x, y = first_difference(native_trace.read_bytes(), wine_trace.read_bytes())
+    print(f"traces differ, first at line {line}:")
+    print(f"  native: {x.decode(errors='replace')}")
+    print(f"  {other + ':':7} {y.decode(errors='replace')}")
+
+
 def first_difference(a, b):
     lines_a = a.split(b"\n")
     lines_b = b.split(b"\n")
@@ -71,6 +94,7 @@ def main(argv):
     ap = argparse.ArgumentParser()
     ap.add_argument("--traces", required=True)
     ap.add_argument("--name", required=True)
+    ap.add_argument("--differ", required=True, help="korva-sim, whose diff tells a difference")
     args = ap.parse_args(argv[1:at_native])
     if not native_cmd or not wine_cmd:
         ap.error("both commands are needed")
@@ -91,11 +115,8 @@ def main(argv):
     if a == b:
         print(f"identical: {calls} calls, {len(a)} bytes")
         return 0
-    line, x, y = first_difference(a, b)
-    print(f"traces differ, first at line {line}:")
-    print(f"  native: {x.decode(errors='replace')}")
-    print(f"  {other + ':':7} {y.decode(errors='replace')}")
-    print(f"(both kept: {native_trace} {wine_trace})")
+    tell_difference(args.differ, native_trace, wine_trace, other)
+    print(f"(A is the native trace, B the {other} one; both kept: {native_trace} {wine_trace})")
     return 1
 
 

@@ -14,6 +14,47 @@ namespace sim {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+struct NamedFile {
+    std::string what; // "the scenario", "--trace"
+    std::string path;
+};
+
+// Outputs are put in place by a rename that replaces what was there, so
+// each is checked before anything runs: it must not be an input or another
+// output, and its place must take a file. Says what is wrong on stderr.
+bool CheckOutputs(const char* program, const std::vector<NamedFile>& inputs,
+                  const std::vector<NamedFile>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const NamedFile& out = outputs[i];
+        for (const NamedFile& in : inputs) {
+            if (SameFile(out.path, in.path)) {
+                std::fprintf(stderr, "%s: %s %s is %s %s: an output never replaces an input\n",
+                             program, out.what.c_str(), out.path.c_str(), in.what.c_str(),
+                             in.path.c_str());
+                return false;
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (SameFile(out.path, outputs[j].path)) {
+                std::fprintf(stderr, "%s: %s %s and %s %s are the same file\n", program,
+                             outputs[j].what.c_str(), outputs[j].path.c_str(), out.what.c_str(),
+                             out.path.c_str());
+                return false;
+            }
+        }
+        std::string error;
+        if (!OutputFile::CheckPlace(out.path, &error)) {
+            std::fprintf(stderr, "%s: %s: %s\n", program, out.what.c_str(), error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string FirstScenarioFound(const std::vector<fs::path>& candidates) {
     assert(!candidates.empty());
     for (const fs::path& p : candidates) {
@@ -27,6 +68,19 @@ std::string FirstScenarioFound(const std::vector<fs::path>& candidates) {
 
 int PlayScenario(const char* program, const std::string& scenario_path, const PlayArgs& args,
                  const std::string& default_module) {
+    const std::string module = args.module.empty() ? default_module : args.module;
+    std::vector<NamedFile> outputs;
+    if (!args.trace.empty()) {
+        outputs.push_back({"--trace", args.trace});
+    }
+    if (!args.report.empty()) {
+        outputs.push_back({"--report", args.report});
+    }
+    if (!CheckOutputs(program, {{"the scenario", scenario_path}, {"the module", module}},
+                      outputs)) {
+        return kExitBadInput;
+    }
+
     ScenarioRead read = ReadScenarioFile(scenario_path);
     if (!read.scenario) {
         std::fprintf(stderr, "%s: %s\n", program, read.error.Text().c_str());
@@ -35,7 +89,7 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
     const Scenario& scenario = *read.scenario;
 
     RunOptions options;
-    options.module_path = args.module.empty() ? default_module : args.module;
+    options.module_path = module;
     options.trace_path = args.trace;
     if (args.seed_given) {
         options.seed = args.seed;
@@ -47,6 +101,11 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
         options.duration_ms = args.duration_ms;
     }
     RunResult run = RunSession(scenario, options);
+    if (!run.started) {
+        // Nothing was played: the reason alone, without an empty account.
+        std::fprintf(stderr, "%s: %s\n", program, run.fault.c_str());
+        return kExitFault;
+    }
 
     std::string timeline = TimelineText(scenario, run);
     std::string summary = SummaryText(scenario, run);
@@ -77,7 +136,11 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
     return status;
 }
 
-int PlayChaos(const ChaosOptions& options) {
+int PlayChaos(const char* program, const ChaosOptions& options) {
+    if (!options.trace_path.empty() && !CheckOutputs(program, {{"the module", options.module_path}},
+                                                     {{"--trace", options.trace_path}})) {
+        return kExitBadInput;
+    }
     ChaosResult r = RunChaos(options);
     std::printf("chaos: seed %llu, %llu frames of %u ms (%.1f s of game time), %llu answers "
                 "drawn",

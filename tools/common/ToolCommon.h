@@ -44,11 +44,15 @@ std::string FirstScenarioFound(const std::vector<std::filesystem::path>& candida
 // Plays the scenario at scenario_path with the module (args.module, or
 // default_module when none was given), prints the timeline and summary to
 // stdout, writes the trace and report asked for, and says what went wrong
-// on stderr after "program: ". Returns the exit status.
+// on stderr after "program: ". Returns the exit status. Before anything
+// runs, the outputs are checked: one that names an input (the scenario, the
+// module) or the other output, or whose place cannot take a file, is bad
+// input.
 int PlayScenario(const char* program, const std::string& scenario_path, const PlayArgs& args,
                  const std::string& default_module);
 
-// Runs chaos and prints its one-line account. Returns the exit status.
-int PlayChaos(const ChaosOptions& options);
+// Runs chaos and prints its one-line account, with the trace checked first
+// as PlayScenario checks its outputs. Returns the exit status.
+int PlayChaos(const char* program, const ChaosOptions& options);
 
 } // namespace sim

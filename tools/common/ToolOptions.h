@@ -6,8 +6,8 @@
 
 #pragma once
 
-#include "session/SessionRun.h"
 #include "common/ToolCommon.h"
+#include "session/SessionRun.h"
 
 // Generated into the build tree from the project's version.
 #include "korva_version.h"
@@ -16,8 +16,34 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sim {
+
+// The seeds a scenario file takes, 0 to 2^63 - 1, checked on the text: a
+// plain conversion to 64 bits would take "-1" and numbers past 2^64 for
+// the largest seed without a word.
+inline CLI::Validator SeedRange() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            constexpr std::string_view kMax = "9223372036854775807";
+            bool digits = !text.empty() && text.size() <= kMax.size() &&
+                          text.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && (text.size() < kMax.size() || text <= kMax)) {
+                return "";
+            }
+            return "a seed is a whole number from 0 to " + std::string(kMax) + ", not " + text;
+        },
+        "0 to 2^63-1");
+}
+
+// Errors of the command line as every other message of the program reads:
+// after "program: ".
+inline void SetFailureMessage(CLI::App& app, const std::string& program) {
+    app.failure_message([program](const CLI::App*, const CLI::Error& e) {
+        return program + ": " + e.what() + "\nRun with --help for more information.\n";
+    });
+}
 
 // The options of a scenario play, bound to cmd. Read Parsed() after the
 // command line is parsed. CLI11 holds references into this object, so it
@@ -29,7 +55,8 @@ class PlayOptions {
         cmd.add_option("--trace", args_.trace, "write the call trace (JSON Lines) to FILE");
         cmd.add_option("--report", args_.report, "write a self-contained HTML report to FILE")
             ->take_last();
-        seed_ = cmd.add_option("--seed", args_.seed, "seed of the host's random draws");
+        seed_ = cmd.add_option("--seed", args_.seed, "seed of the host's random draws")
+                    ->check(SeedRange());
         frame_ = cmd.add_option("--frame-ms", args_.frame_ms, "frame length in ms")
                      ->check(CLI::Range(1u, kMaxFrameMs));
         duration_ = cmd.add_option("--duration", args_.duration_ms, "game time to play, in ms")
@@ -65,7 +92,7 @@ inline void AddVersionFlag(CLI::App& app, const std::string& program) {
 // the program resolves to its default module when it stays empty.
 inline void AddChaosOptions(CLI::App& cmd, ChaosOptions& chaos, std::string& module,
                             const std::string& module_help) {
-    cmd.add_option("--seed", chaos.seed, "seed of every answer");
+    cmd.add_option("--seed", chaos.seed, "seed of every answer")->check(SeedRange());
     cmd.add_option("--frames", chaos.frames, "frames to run")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}));
     cmd.add_option("--frame-ms", chaos.frame_ms, "frame length in ms")

@@ -18,9 +18,9 @@
 // be written, 2 for bad input (a scenario that cannot be read, a wrong
 // option).
 
-#include "session/ChaosRun.h"
 #include "common/ToolCommon.h"
 #include "common/ToolOptions.h"
+#include "session/ChaosRun.h"
 
 #include <CLI/CLI.hpp>
 
@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     // Options are --name only: under Wine a path such as /work/scenario.json
     // must stay a path, not become a Windows-style /option.
     app.allow_windows_style_options(false);
+    sim::SetFailureMessage(app, "korva-play");
     sim::AddVersionFlag(app, "korva-play");
 
     sim::PlayOptions play(app, "the plug-in module (default: KORVA.EXT beside "
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     }
     if (*chaos_cmd) {
         chaos.module_path = chaos_module.empty() ? DefaultModulePath() : chaos_module;
-        return sim::PlayChaos(chaos);
+        return sim::PlayChaos("korva-play", chaos);
     }
     sim::PlayArgs args = play.Parsed();
     std::string path = args.scenario.empty() ? DefaultScenarioPath() : args.scenario;

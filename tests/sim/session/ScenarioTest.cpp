@@ -2,6 +2,7 @@
 // input is refused.
 
 #include "support/HostFixture.h"
+#include "support/TempDir.h"
 
 #include "session/JsonSource.h"
 #include "session/Scenario.h"
@@ -11,13 +12,18 @@
 #include "session/SessionText.h"
 #include "world/KeyNames.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace korva_test {
 namespace {
@@ -127,6 +133,16 @@ const BadCase kBadCases[] = {
     {"JumpOfNoKind",
      "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"jump\", \"kind\": \"flying\"}\n  ]\n}\n", 3,
      32, "\"running\" or \"standing\""},
+    {"DrawsNotAList",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"draws\", \"values\": 3}\n  ]\n}\n", 3, 33,
+     "\"values\" must be an array of 1 to 10000 numbers"},
+    {"DrawsEmpty",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"draws\", \"values\": []}\n  ]\n}\n", 3, 33,
+     "\"values\" must be an array of 1 to 10000 numbers"},
+    {"DrawOfText",
+     "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"draws\", \"values\": [1, \"2\"]}\n  "
+     "]\n}\n",
+     3, 47, "a draw's answer must be a number, not a string"},
     {"MemberOutOfRange",
      "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"remove_member\", \"member\": 8}\n  ]\n}\n",
      3, 41, "between 1 and 7"},
@@ -151,11 +167,56 @@ TEST_P(BadScenarioTest, IsRefusedWithTheFileLineColumnAndTheFault) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadScenarioTest, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ScenarioFileTest, AFileThatCannotBeOpenedIsNamed) {
-    sim::ScenarioRead r = sim::ReadScenarioFile("/nonexistent/korva.json");
-    ASSERT_FALSE(r.scenario);
-    EXPECT_EQ(r.error.Text().rfind("/nonexistent/korva.json: cannot open", 0), 0u)
-        << r.error.Text();
+// What cannot be a scenario file is refused for what it is, with no line,
+// and an input without an end is given up on at the size limit.
+TEST(ScenarioFileTest, WhatIsNoScenarioFileIsNamedForWhatItIs) {
+    TempDir dir;
+    const std::string big = (dir.path() / "big.json").string();
+    {
+        // Sound JSON, one byte over the limit.
+        std::ofstream out(big, std::ios::binary);
+        out << "{\"description\": \"" << std::string(sim::kMaxScenarioBytes - 18, 'x') << "\"}";
+    }
+    ASSERT_EQ(std::filesystem::file_size(big), sim::kMaxScenarioBytes + 1);
+    const std::string full = (dir.path() / "full.json").string();
+    {
+        std::ofstream out(full, std::ios::binary);
+        out << "{\"description\": \"" << std::string(sim::kMaxScenarioBytes - 19, 'x') << "\"}";
+    }
+    // At the limit it reads.
+    EXPECT_TRUE(sim::ReadScenarioFile(full).scenario);
+    const std::string fifo = (dir.path() / "endless.json").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A writer that never stops, until the reader gives up and its writes
+    // fail.
+    auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        std::FILE* f = std::fopen(fifo.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::string block(4096, ' ');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        std::fclose(f);
+    });
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"/nonexistent/korva.json", ": cannot open: No such file or directory"},
+        {dir.path().string(), ": is a directory, not a scenario file"},
+        {big, ": larger than 4 MiB, the most a scenario file may hold"},
+        {"/dev/zero", ": larger than 4 MiB, the most a scenario file may hold"},
+        {fifo, ": larger than 4 MiB, the most a scenario file may hold"},
+    };
+    for (const Case& c : cases) {
+        sim::ScenarioRead r = sim::ReadScenarioFile(c.path);
+        ASSERT_FALSE(r.scenario) << c.path;
+        EXPECT_EQ(r.error.line, 0) << r.error.Text();
+        EXPECT_EQ(r.error.Text(), c.path + c.says);
+    }
+    writer.join();
+    std::signal(SIGPIPE, old_pipe);
 }
 
 //-----------------------------------------------------------------------------
@@ -340,6 +401,54 @@ TEST_F(ScenarioRunTest, JumpsAndFallsPutTheCharacterInTheAir) {
     EXPECT_TRUE(world().player_char().in_water);
 }
 
+// Where the scenario has water, the water follows the character's place:
+// walking or being moved into a box of water puts it in the water, at the
+// surface, and out of every box puts it back on the ground, a landing in
+// the water too. Before the script's frame loop, so only the world acts.
+TEST_F(ScenarioRunTest, TheWaterFollowsTheCharactersPlaceWhereTheScenarioHasWater) {
+    Apply(R"({"world": {"water_areas": [{"x0": 10, "y0": 10, "x1": 20, "y1": 100, "z": -1}]},
+      "events": [
+        {"at_ms": 1000, "do": "walk", "x": 15, "y": 15, "for_ms": 1000},
+        {"at_ms": 2500, "do": "walk", "x": 30, "y": 15, "for_ms": 1000},
+        {"at_ms": 4000, "do": "move", "x": 12, "y": 12},
+        {"at_ms": 4500, "do": "move", "x": 0, "y": 0},
+        {"at_ms": 5000, "do": "move", "x": 15, "y": 12, "z": 0},
+        {"at_ms": 5500, "do": "fall", "height_m": 5},
+        {"at_ms": 7000, "do": "move", "x": 0, "y": 0}
+      ]})");
+    struct Seen {
+        std::uint64_t at_ms;
+        bool in_water;
+        float z;
+    };
+    const Seen seen[] = {
+        {900, false, 0.0f},  // on dry ground at the start
+        {1300, false, 0.0f}, // walking, not there yet
+        {2100, true, -1.0f}, // walked in: swimming at the surface
+        {3600, false, 0.0f}, // walked out onto the ground
+        {4100, true, -1.0f}, // put into the water
+        {4600, false, 0.0f}, // put back on the ground
+        {6900, true, -1.0f}, // fell into the water
+        {7100, false, 0.0f}, // moved out after the landing in the water
+    };
+    for (const Seen& s : seen) {
+        RunUntil(s.at_ms);
+        const sim::Character& me = world().player_char();
+        EXPECT_EQ(me.in_water, s.in_water) << "at " << s.at_ms << " ms";
+        EXPECT_FLOAT_EQ(me.pos.z, s.z) << "at " << s.at_ms << " ms";
+    }
+}
+
+// Without water areas the water events alone say where the water is.
+TEST_F(ScenarioRunTest, WithoutWaterAreasAWalkLeavesTheWaterAsTheEventsSetIt) {
+    Apply(R"({"events": [
+      {"at_ms": 1000, "do": "water"},
+      {"at_ms": 1500, "do": "walk", "x": 5, "y": 5, "for_ms": 500}
+    ]})");
+    RunUntil(2100);
+    EXPECT_TRUE(world().player_char().in_water);
+}
+
 //-----------------------------------------------------------------------------
 // One parsed scenario, played again and again
 //-----------------------------------------------------------------------------
@@ -489,6 +598,70 @@ TEST(JsonSourceTest, KnowsWhereEveryMemberAndElementStands) {
     EXPECT_EQ(pos("/a~1b/1/c"), "4:6");
     EXPECT_EQ(pos("/a~1b/1/missing"), "4:5"); // the nearest known place
     EXPECT_EQ(src.root()["a/b"][1]["c"], true);
+}
+
+// Nesting is refused where the first array or object too deep opens, before
+// anything is built from it; up to the limit it reads.
+TEST(JsonSourceTest, RefusesNestingPastTheLimitWhereItStarts) {
+    struct Case {
+        const char* name;
+        std::string open; // one level
+        std::string close;
+    };
+    const std::size_t limit = sim::kMaxJsonDepth;
+    for (const Case& c : {Case{"arrays", "[", "]"}, Case{"objects", "{\"a\":", "}"}}) {
+        // The top object is the first level, "events" the second.
+        auto nested = [&](std::size_t levels) {
+            std::string text = "{\n  \"events\": ";
+            for (std::size_t i = 0; i < levels - 1; ++i) {
+                text += c.open;
+            }
+            text += "0";
+            for (std::size_t i = 0; i < levels - 1; ++i) {
+                text += c.close;
+            }
+            return text + "\n}\n";
+        };
+        sim::JsonSource src;
+        std::string message;
+        sim::SourcePos at;
+        EXPECT_TRUE(src.Parse(nested(limit), &message, &at)) << c.name << ": " << message;
+
+        ASSERT_FALSE(src.Parse(nested(limit + 1), &message, &at)) << c.name;
+        EXPECT_NE(message.find("nested deeper than 64 levels"), std::string::npos) << message;
+        EXPECT_EQ(at.line, 2) << c.name;
+        // "  \"events\": " is 12 characters; the first level too deep is the
+        // last one opened.
+        EXPECT_EQ(at.column, static_cast<int>(13 + (limit - 1) * c.open.size())) << c.name;
+
+        // Far deeper still: the same refusal at the same place, as quickly.
+        ASSERT_FALSE(src.Parse(nested(200000), &message, &at)) << c.name;
+        EXPECT_EQ(at.column, static_cast<int>(13 + (limit - 1) * c.open.size())) << c.name;
+    }
+}
+
+// A wide text keeps every place: the last element of a long array under a
+// long member name, and a member of an object further down.
+TEST(JsonSourceTest, KnowsThePlacesOfAWideText) {
+    std::string key(20000, 'k');
+    std::string text = "{\"" + key + "\": [";
+    for (int i = 0; i < 20000; ++i) {
+        text += i ? ",\n0" : "0";
+    }
+    text += "], \"b\": {\"c\": [1, {\"d~/\": 2}]}}";
+    sim::JsonSource src;
+    std::string message;
+    sim::SourcePos at;
+    ASSERT_TRUE(src.Parse(text, &message, &at)) << message;
+    sim::SourcePos last = src.At("/" + key + "/19999");
+    EXPECT_EQ(last.line, 20000);
+    EXPECT_EQ(last.column, 1);
+    sim::SourcePos d = src.At("/b/c/1/d~0~1");
+    EXPECT_EQ(d.line, 20000);
+    EXPECT_EQ(d.column, 21);
+    sim::SourcePos missing = src.At("/" + key + "/20000"); // no such element: its array's key
+    EXPECT_EQ(missing.line, 1);
+    EXPECT_EQ(missing.column, 2);
 }
 
 } // namespace

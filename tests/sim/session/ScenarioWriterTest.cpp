@@ -130,6 +130,7 @@ TEST(ScenarioWriterTest, AScenarioBuiltEventByEventReadsBackTheSame) {
         At(34000, Respawn{}),
         At(35000, Arrest{}),
         At(36000, Respawn{}),
+        At(37000, Draws{{3, -4.5, 0.1, 1e9, 1.0 / 3.0}}),
     };
     ASSERT_FALSE(sim::CheckScenario(s).has_value()) << sim::CheckScenario(s)->message;
     std::string text = sim::WriteScenario(s);

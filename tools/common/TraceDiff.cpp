@@ -1,0 +1,603 @@
+#include "common/TraceDiff.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+using json = nlohmann::json;
+
+//-----------------------------------------------------------------------------
+// Reading
+//-----------------------------------------------------------------------------
+
+// A file read a line at a time, through a buffer of its own, with a bound
+// on a line's length so that a file without line ends is not read whole.
+class LineReader {
+  public:
+    explicit LineReader(std::string path) : path_(std::move(path)) {}
+    ~LineReader() {
+        if (f_ != nullptr) {
+            std::fclose(f_);
+        }
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::uint64_t line_no() const { return line_no_; }
+    const std::string& error() const { return error_; }
+
+    bool Open() {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path_, ec)) {
+            error_ = path_ + ": is a directory, not a call trace";
+            return false;
+        }
+        f_ = std::fopen(path_.c_str(), "rb");
+        if (f_ == nullptr) {
+            error_ = path_ + ": cannot open: " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    // The next line, without its end. False at the end of the file, or on
+    // an error (error() says which).
+    bool Next(std::string* line) {
+        line->clear();
+        bool any = false;
+        for (;;) {
+            if (pos_ == end_ && !Fill()) {
+                if (!error_.empty()) {
+                    return false;
+                }
+                if (any) {
+                    ++line_no_;
+                }
+                return any;
+            }
+            any = true;
+            const char* from = buffer_ + pos_;
+            const void* nl = std::memchr(from, '\n', end_ - pos_);
+            std::size_t n = nl ? static_cast<const char*>(nl) - from : end_ - pos_;
+            if (line->size() + n > kMaxTraceLineBytes) {
+                error_ = path_ + ":" + std::to_string(line_no_ + 1) +
+                         ": not a call trace: a line longer than 1 MiB";
+                return false;
+            }
+            line->append(from, n);
+            pos_ += n;
+            if (nl) {
+                ++pos_;
+                ++line_no_;
+                return true;
+            }
+        }
+    }
+
+  private:
+    bool Fill() {
+        pos_ = 0;
+        end_ = std::fread(buffer_, 1, sizeof buffer_, f_);
+        if (end_ == 0 && std::ferror(f_)) {
+            error_ = path_ + ": cannot read: " + std::strerror(errno);
+        }
+        return end_ > 0;
+    }
+
+    std::string path_;
+    std::FILE* f_ = nullptr;
+    char buffer_[64 * 1024];
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t line_no_ = 0;
+    std::string error_;
+};
+
+// One line of a trace after the header: a call, or metadata (no "fn").
+struct Line {
+    std::string raw;
+    std::uint64_t line_no = 0;
+    bool is_call = false;
+    std::uint64_t seq = 0;
+    std::uint64_t t = 0;
+    std::string fn;
+    json args;
+    std::optional<json> ret;
+    std::optional<json> out;
+};
+
+bool IsCount(const json& v) {
+    return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+}
+
+// The line read as a trace's line numbered line_no whose call, if it is
+// one, is the seq-th; an error naming the line when it is neither.
+std::optional<Line> ReadLine(std::string raw, std::uint64_t line_no, std::uint64_t seq,
+                             const std::string& path, std::string* error) {
+    auto refuse = [&](const std::string& why) {
+        *error = path + ":" + std::to_string(line_no) + ": not a call trace: " + why;
+        return std::nullopt;
+    };
+    json j = json::parse(raw, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        return refuse("the line is not a JSON object");
+    }
+    Line l;
+    l.raw = std::move(raw);
+    l.line_no = line_no;
+    if (!j.contains("fn")) {
+        return l; // metadata
+    }
+    l.is_call = true;
+    if (!j["fn"].is_string()) {
+        return refuse("\"fn\" is not a string");
+    }
+    if (!j.contains("seq") || !IsCount(j["seq"]) || j["seq"].get<std::uint64_t>() != seq) {
+        return refuse("the call should be numbered \"seq\":" + std::to_string(seq));
+    }
+    if (!j.contains("t") || !IsCount(j["t"])) {
+        return refuse("the call has no game time \"t\"");
+    }
+    if (!j.contains("args") || !j["args"].is_array()) {
+        return refuse("the call has no \"args\" array");
+    }
+    if (j.contains("out") && !j["out"].is_array()) {
+        return refuse("\"out\" is not an array");
+    }
+    l.seq = seq;
+    l.t = j["t"].get<std::uint64_t>();
+    l.fn = j["fn"].get<std::string>();
+    l.args = std::move(j["args"]);
+    if (j.contains("ret")) {
+        l.ret = std::move(j["ret"]);
+    }
+    if (j.contains("out")) {
+        l.out = std::move(j["out"]);
+    }
+    return l;
+}
+
+// Whether a line opens as the seq-th call of a trace writes it,
+// {"seq":N,"t":T,"fn":"... and closes as an object: enough for a line both
+// traces hold alike, which is never shown unless it comes just before the
+// difference.
+bool LooksLikeCall(const std::string& raw, std::uint64_t seq) {
+    std::string head = "{\"seq\":" + std::to_string(seq) + ",\"t\":";
+    if (raw.compare(0, head.size(), head) != 0 || raw.back() != '}') {
+        return false;
+    }
+    std::size_t i = head.size();
+    std::size_t digits = i;
+    while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') {
+        ++i;
+    }
+    return i > digits && raw.compare(i, 7, ",\"fn\":\"") == 0;
+}
+
+//-----------------------------------------------------------------------------
+// Telling
+//-----------------------------------------------------------------------------
+
+std::string Seconds(std::uint64_t ms) {
+    char s[32];
+    std::snprintf(s, sizeof s, "%llu.%03llu", static_cast<unsigned long long>(ms / 1000),
+                  static_cast<unsigned long long>(ms % 1000));
+    return s;
+}
+
+// A call as one line of text, with where each of its parts stands in it.
+struct Rendered {
+    struct Part {
+        std::string name; // "fn", "args[1]", "ret", "out[0]", "args", "out"
+        std::size_t at = 0;
+        std::size_t len = 0;
+    };
+    std::string text;
+    std::vector<Part> parts;
+
+    void Add(const std::string& name, const std::string& s) {
+        parts.push_back(Part{name, text.size(), s.size()});
+        text += s;
+    }
+    const Part* Find(const std::string& name) const {
+        for (const Part& p : parts) {
+            if (p.name == name) {
+                return &p;
+            }
+        }
+        return nullptr;
+    }
+};
+
+std::string Value(const json& v) {
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+Rendered Render(const Line& l) {
+    Rendered r;
+    std::size_t args_at = 0;
+    r.Add("fn", l.fn);
+    r.text += "(";
+    args_at = r.text.size();
+    for (std::size_t i = 0; i < l.args.size(); ++i) {
+        if (i > 0) {
+            r.text += ", ";
+        }
+        r.Add("args[" + std::to_string(i) + "]", Value(l.args[i]));
+    }
+    r.parts.push_back(Rendered::Part{"args", args_at, r.text.size() - args_at});
+    r.text += ")";
+    if (l.ret) {
+        r.text += " -> ";
+        r.Add("ret", Value(*l.ret));
+    }
+    if (l.out) {
+        r.text += " out [";
+        std::size_t out_at = r.text.size();
+        for (std::size_t i = 0; i < l.out->size(); ++i) {
+            if (i > 0) {
+                r.text += ", ";
+            }
+            r.Add("out[" + std::to_string(i) + "]", Value((*l.out)[i]));
+        }
+        r.parts.push_back(Rendered::Part{"out", out_at, r.text.size() - out_at});
+        r.text += "]";
+    }
+    return r;
+}
+
+// "  both   12345     10.230  " : who, the call's number and its time.
+constexpr std::size_t kLabelWidth = 4;
+constexpr std::size_t kSeqWidth = 8;
+constexpr std::size_t kTimeWidth = 10;
+
+std::string RowPrefix(const std::string& label, const Line& l) {
+    char s[96];
+    std::snprintf(s, sizeof s, "  %-*s  %*llu  %*s  ", static_cast<int>(kLabelWidth), label.c_str(),
+                  static_cast<int>(kSeqWidth), static_cast<unsigned long long>(l.seq),
+                  static_cast<int>(kTimeWidth), Seconds(l.t).c_str());
+    return s;
+}
+
+std::string Row(const std::string& label, const Line& l) {
+    return RowPrefix(label, l) + Render(l).text + "\n";
+}
+
+// Carets under the columns [at, at + len) of a row's call text.
+std::string Marker(std::size_t at, std::size_t len) {
+    std::size_t prefix = 2 + kLabelWidth + 2 + kSeqWidth + 2 + kTimeWidth + 2;
+    return std::string(prefix + at, ' ') + std::string(len == 0 ? 1 : len, '^') + "\n";
+}
+
+std::string TimeMarker() {
+    std::size_t prefix = 2 + kLabelWidth + 2 + kSeqWidth + 2;
+    return std::string(prefix, ' ') + std::string(kTimeWidth, '^') + "\n";
+}
+
+// What differs between two calls that are not the same line, the first
+// thing in the line's own order: the time, the native, an argument, the
+// result, an out value. Sets the part to mark (empty: the time; "raw": the
+// calls read the same and are only written differently).
+std::string WhatDiffers(const Line& a, const Line& b, std::string* part) {
+    auto sides = [](const std::string& x, const std::string& y) {
+        return x + " in A and " + y + " in B";
+    };
+    if (a.t != b.t) {
+        *part = "";
+        return "the game time is " + sides(Seconds(a.t) + " s", Seconds(b.t) + " s");
+    }
+    if (a.fn != b.fn) {
+        *part = "fn";
+        return "A calls " + a.fn + ", B calls " + b.fn;
+    }
+    if (a.args.size() != b.args.size()) {
+        *part = "args";
+        return "A passes " + std::to_string(a.args.size()) + " arguments, B " +
+               std::to_string(b.args.size());
+    }
+    for (std::size_t i = 0; i < a.args.size(); ++i) {
+        if (a.args[i] != b.args[i]) {
+            *part = "args[" + std::to_string(i) + "]";
+            return "argument " + std::to_string(i + 1) + " is " +
+                   sides(Value(a.args[i]), Value(b.args[i]));
+        }
+    }
+    if (a.ret.has_value() != b.ret.has_value()) {
+        *part = "ret";
+        return a.ret ? "A has a result, B none" : "B has a result, A none";
+    }
+    if (a.ret && *a.ret != *b.ret) {
+        *part = "ret";
+        return "the result is " + sides(Value(*a.ret), Value(*b.ret));
+    }
+    if (a.out.has_value() != b.out.has_value()) {
+        *part = "out";
+        return a.out ? "A has out values, B none" : "B has out values, A none";
+    }
+    if (a.out) {
+        if (a.out->size() != b.out->size()) {
+            *part = "out";
+            return "A has " + std::to_string(a.out->size()) + " out values, B " +
+                   std::to_string(b.out->size());
+        }
+        for (std::size_t i = 0; i < a.out->size(); ++i) {
+            if ((*a.out)[i] != (*b.out)[i]) {
+                *part = "out[" + std::to_string(i) + "]";
+                return "out value " + std::to_string(i + 1) + " is " +
+                       sides(Value((*a.out)[i]), Value((*b.out)[i]));
+            }
+        }
+    }
+    *part = "raw";
+    return "the calls are the same but written differently";
+}
+
+class Differ {
+  public:
+    Differ(const std::string& a, const std::string& b) : a_(a), b_(b) {}
+
+    TraceDiff Run() {
+        if (!a_.Open()) {
+            return Bad(a_.error());
+        }
+        if (!b_.Open()) {
+            return Bad(b_.error());
+        }
+        std::optional<json> ha = Header(a_);
+        if (!ha) {
+            return Bad(error_);
+        }
+        std::optional<json> hb = Header(b_);
+        if (!hb) {
+            return Bad(error_);
+        }
+        if (!CompareHeaders(*ha, *hb)) {
+            return Differs();
+        }
+        if (ha->contains("frame_ms") && IsCount((*ha)["frame_ms"])) {
+            frame_ms_ = (*ha)["frame_ms"].get<std::uint64_t>();
+        }
+        return CompareLines();
+    }
+
+  private:
+    TraceDiff Bad(const std::string& error) {
+        TraceDiff d;
+        d.status = 2;
+        d.error = error;
+        return d;
+    }
+
+    TraceDiff Differs() {
+        TraceDiff d;
+        d.status = 1;
+        d.text = "  A = " + a_.path() + "\n  B = " + b_.path() + "\n" + text_;
+        return d;
+    }
+
+    std::optional<json> Header(LineReader& r) {
+        std::string line;
+        if (!r.Next(&line)) {
+            error_ =
+                !r.error().empty() ? r.error() : r.path() + ": not a call trace: the file is empty";
+            return std::nullopt;
+        }
+        json h = json::parse(line, nullptr, false);
+        if (h.is_discarded() || !h.is_object() || !h.contains("format") ||
+            h["format"] != "korva-trace") {
+            error_ =
+                r.path() +
+                ":1: not a call trace: its first line is not {\"format\":\"korva-trace\", ...}";
+            return std::nullopt;
+        }
+        return h;
+    }
+
+    // False when the traces are of different forms and their calls are not
+    // to be compared; other differences of the header are noted and the
+    // calls compared all the same.
+    bool CompareHeaders(const json& a, const json& b) {
+        json va = a.contains("version") ? a["version"] : json();
+        json vb = b.contains("version") ? b["version"] : json();
+        if (va != vb) {
+            text_ += "the traces are of different forms: A is korva-trace version " + Value(va) +
+                     ", B version " + Value(vb) + "; their calls are not compared\n";
+            return false;
+        }
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : a.items()) {
+            keys.push_back(k);
+        }
+        for (const auto& [k, v] : b.items()) {
+            if (!a.contains(k)) {
+                keys.push_back(k);
+            }
+        }
+        for (const std::string& k : keys) {
+            std::string x = a.contains(k) ? Value(a[k]) : "not given";
+            std::string y = b.contains(k) ? Value(b[k]) : "not given";
+            if (x != y) {
+                text_ += "the headers differ: " + k + " is " + x + " in A and " + y + " in B\n";
+                headers_differ_ = true;
+            }
+        }
+        return true;
+    }
+
+    // The next line of r after the header, as it stands; false at the end
+    // of the file or on an error (error_ set).
+    bool NextRaw(LineReader& r, std::string* raw) {
+        if (!r.Next(raw)) {
+            error_ = r.error();
+            return false;
+        }
+        return true;
+    }
+
+    // A line read in full, the seq-th call if it is one; error_ set when it
+    // is no trace's line.
+    std::optional<Line> Read(const LineReader& r, std::string raw, std::uint64_t seq) {
+        return ReadLine(std::move(raw), r.line_no(), seq, r.path(), &error_);
+    }
+
+    std::string Where(const Line& l) const {
+        std::string s =
+            "call " + std::to_string(l.seq) + " (line " + std::to_string(l.line_no) + "), ";
+        if (frame_ms_ > 0) {
+            s += "in frame " + std::to_string(l.t / frame_ms_) + " ";
+        }
+        return s + "at " + Seconds(l.t) + " s of game time";
+    }
+
+    std::string Shared() {
+        std::string s;
+        for (SharedCall& c : shared_) {
+            std::optional<Line> l = ReadLine(c.raw, c.line_no, c.seq, a_.path(), &error_);
+            s += l ? Row("both", *l) : "  both  " + c.raw + "\n";
+        }
+        return s;
+    }
+
+    // The shared calls before the difference are kept as they stand, and
+    // read in full only if shown.
+    void Share(std::string raw, std::uint64_t line_no, std::uint64_t seq) {
+        shared_.push_back(SharedCall{std::move(raw), line_no, seq});
+        if (shared_.size() > kTraceDiffContext) {
+            shared_.pop_front();
+        }
+    }
+
+    TraceDiff CompareLines() {
+        std::uint64_t calls = 0;
+        std::string raw_a;
+        std::string raw_b;
+        for (;;) {
+            bool has_a = NextRaw(a_, &raw_a);
+            if (!has_a && !error_.empty()) {
+                return Bad(error_);
+            }
+            bool has_b = NextRaw(b_, &raw_b);
+            if (!has_b && !error_.empty()) {
+                return Bad(error_);
+            }
+            if (!has_a && !has_b) {
+                break;
+            }
+            if (has_a && has_b && raw_a == raw_b) {
+                // Most lines: the same call in both, read no further than
+                // its opening members.
+                if (LooksLikeCall(raw_a, calls)) {
+                    Share(raw_a, a_.line_no(), calls);
+                    ++calls;
+                    continue;
+                }
+                std::optional<Line> l = Read(a_, raw_a, calls);
+                if (!l) {
+                    return Bad(error_);
+                }
+                if (l->is_call) {
+                    Share(raw_a, a_.line_no(), calls);
+                    ++calls;
+                }
+                continue;
+            }
+            std::optional<Line> a;
+            std::optional<Line> b;
+            if (has_a && !(a = Read(a_, raw_a, calls))) {
+                return Bad(error_);
+            }
+            if (has_b && !(b = Read(b_, raw_b, calls))) {
+                return Bad(error_);
+            }
+            if (a && b) {
+                return Difference(*a, *b);
+            }
+            const Line& more = a ? *a : *b;
+            const char* ended = a ? "B" : "A";
+            const char* goes_on = a ? "A" : "B";
+            text_ += std::string("the traces differ after ") + std::to_string(calls) +
+                     " calls: " + ended + " ends there, " + goes_on + " goes on";
+            if (more.is_call) {
+                text_ += " with " + Where(more) + "\n" + Shared() + Row(goes_on, more);
+            } else {
+                text_ += " with line " + std::to_string(more.line_no) + ": " + more.raw + "\n";
+            }
+            return Differs();
+        }
+        if (headers_differ_) {
+            return Differs();
+        }
+        TraceDiff d;
+        d.status = 0;
+        d.text = "the traces are the same: " + std::to_string(calls) + " calls\n";
+        return d;
+    }
+
+    TraceDiff Difference(const Line& a, const Line& b) {
+        if (!a.is_call || !b.is_call) {
+            text_ += "the traces differ at line " + std::to_string(a.line_no) +
+                     ", which is no call in " + (a.is_call ? "B" : "A") + "\n    A: " + a.raw +
+                     "\n    B: " + b.raw + "\n";
+            return Differs();
+        }
+        std::string part;
+        std::string what = WhatDiffers(a, b, &part);
+        text_ += "the traces differ at " + Where(a) + ": " + what + "\n" + Shared();
+        text_ += Row("A", a) + Row("B", b);
+        if (part.empty()) {
+            text_ += TimeMarker();
+        } else if (part == "raw") {
+            text_ += "    A: " + a.raw + "\n    B: " + b.raw + "\n";
+        } else {
+            const Rendered ra = Render(a);
+            const Rendered rb = Render(b);
+            const Rendered::Part* pa = ra.Find(part);
+            const Rendered::Part* pb = rb.Find(part);
+            // A part that only one side has (a result, out values) is
+            // marked on that side's columns; parts before it are the same
+            // on both sides, so it starts at the same column in both.
+            assert(pa || pb);
+            std::size_t at = pa ? pa->at : pb->at;
+            std::size_t len = std::max(pa ? pa->len : 0, pb ? pb->len : 0);
+            text_ += Marker(at, len);
+        }
+        return Differs();
+    }
+
+    LineReader a_;
+    LineReader b_;
+    std::string error_;
+    std::string text_;
+    bool headers_differ_ = false;
+    std::uint64_t frame_ms_ = 0;
+    struct SharedCall {
+        std::string raw;
+        std::uint64_t line_no = 0;
+        std::uint64_t seq = 0;
+    };
+    std::deque<SharedCall> shared_;
+};
+
+} // namespace
+
+TraceDiff DiffTraceFiles(const std::string& a_path, const std::string& b_path) {
+    Differ d(a_path, b_path);
+    return d.Run();
+}
+
+} // namespace sim
