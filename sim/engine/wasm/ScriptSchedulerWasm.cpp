@@ -50,9 +50,8 @@
 #include <emscripten/stack.h>
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #define KORVA_ASYNCIFY(name) __attribute__((import_module("asyncify"), import_name(name)))
@@ -125,10 +124,10 @@ namespace sim {
 namespace {
 
 // Runs the script on its own stack until it yields, returns or is
-// abandoned. Never inlined into the host's code, which stays
-// uninstrumented either way: the calls of stop_unwind and start_rewind make
-// this the pass's "bottom-most runtime".
-[[gnu::noinline]] void RunScript(ScriptScheduler::Impl* impl, bool* over) {
+// abandoned. The calls of stop_unwind and start_rewind make whichever
+// function holds them (binaryen inlines this into Resume) the pass's
+// "bottom-most runtime", left uninstrumented with everything that calls it.
+void RunScript(ScriptScheduler::Impl* impl, bool* over) {
     std::uintptr_t host_sp = emscripten_stack_get_current();
     if (!impl->entered) {
         impl->entered = true;
