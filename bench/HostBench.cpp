@@ -1,15 +1,24 @@
 // HostBench.cpp - how fast the stand-in host runs.
 //
+//   BM_FcontextRoundTrip    the anchor of the two below: Boost.Context's
+//                           jump_fcontext there and back, the best switch
+//                           there is for the same work (the callee-saved
+//                           registers and the floating-point control words)
 //   BM_SwitchRoundTrip      the bare stack switch: host to script and back
 //   BM_WaitRoundTrip        frames of a script that only calls Wait(0): the
 //                           Wait native, the switch both ways, and the host's
 //                           frame step
 //   BM_HostFrame_TraceOff   steady on-foot frames of the real plug-in module
 //   BM_HostFrame_TraceFile  the same with the trace written to a file
+//   BM_TraceBytes_Fwrite    the anchor of the one above: the same frames'
+//                           trace bytes written with plain fwrite, in the
+//                           trace writer's own flush size (the limit of
+//                           writing them at all)
 //
-//   korva_bench_host --count=wait|frame [--frames=N] [--whole-run]
+//   korva_bench_host --count=wait|frame|traced [--frames=N] [--whole-run]
 //       N frames of the Wait-only script or of the steady plug-in (tracing
-//       off) with callgrind's collection on around them, nothing else;
+//       off, or traced to a file) with callgrind's collection on around
+//       them, nothing else;
 //       with --whole-run collection is left alone (for a profile by
 //       function, which callgrind attributes well only to a whole run)
 //
@@ -20,17 +29,19 @@
 // start-up, the fire step and the first korva tick are behind it, the
 // player stands on the ground and no key is held.
 
-#include "natives/Host.h"
 #include "engine/ScriptScheduler.h"
+#include "natives/Host.h"
 
 #include "host/ScriptNatives.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/context/detail/fcontext.hpp>
 
 #if defined(KORVA_HAVE_CALLGRIND)
 #include <valgrind/callgrind.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +49,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -48,8 +60,35 @@ constexpr std::uint64_t kSteadyFromMs = 20000;
 // Frames over which the calls of a steady frame are counted; a korva tick
 // falls about every 31 frames, so this averages over many.
 constexpr std::uint64_t kCalibrationFrames = 3100;
+// Frames whose trace the fwrite anchor writes, round and round: some
+// fifteen megabytes, several of the writer's flushes.
+constexpr std::uint64_t kTraceBytesFrames = 620;
+// The trace writer's flush size (TraceWriter.cpp).
+constexpr std::size_t kWriterFlushBytes = std::size_t{1} << 20;
 
 sim::ScriptScheduler* g_bare = nullptr;
+
+namespace fctx = boost::context::detail;
+
+[[noreturn]] void JumpBackForever(fctx::transfer_t from) {
+    for (;;) {
+        from = fctx::jump_fcontext(from.fctx, nullptr);
+    }
+}
+
+void BM_FcontextRoundTrip(benchmark::State& state) {
+    // A stack of the scheduler's size; the context is simply dropped at the
+    // end, as the stand-in host drops its script.
+    std::vector<char> stack(sim::ScriptScheduler::kDefaultStackBytes);
+    fctx::fcontext_t script =
+        fctx::make_fcontext(stack.data() + stack.size(), stack.size(), &JumpBackForever);
+    script = fctx::jump_fcontext(script, nullptr).fctx;
+    for (auto _ : state) {
+        script = fctx::jump_fcontext(script, nullptr).fctx;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FcontextRoundTrip);
 
 void YieldForever() {
     for (;;) {
@@ -178,19 +217,93 @@ void BM_HostFrame_TraceFile(benchmark::State& state) {
 }
 BENCHMARK(BM_HostFrame_TraceFile);
 
+// The trace of a stretch of steady frames, exactly as the host writes it,
+// and how many lines it holds.
+struct TraceBytes {
+    std::string text;
+    std::uint64_t lines = 0;
+};
+
+const TraceBytes& SteadyTraceBytes() {
+    static const TraceBytes bytes = [] {
+        sim::HostOptions options;
+        options.trace_in_memory = true;
+        sim::Host host(options);
+        if (!host.LoadModule(KORVA_PLUGIN_MODULE) || !host.RunUntil(kSteadyFromMs)) {
+            std::fprintf(stderr, "trace run failed: %s\n", host.fault().c_str());
+            std::exit(2);
+        }
+        std::size_t from = host.trace().text().size();
+        std::uint64_t lines_before = host.trace().calls();
+        host.RunFrames(kTraceBytesFrames);
+        return TraceBytes{std::string(host.trace().text().substr(from)),
+                          host.trace().calls() - lines_before};
+    }();
+    return bytes;
+}
+
+void BM_TraceBytes_Fwrite(benchmark::State& state) {
+    const TraceBytes& bytes = SteadyTraceBytes();
+    std::filesystem::path path = TracePath();
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (file == nullptr) {
+        state.SkipWithError("cannot open the trace file");
+        return;
+    }
+    // The writer hands the file a buffer of about kWriterFlushBytes at a
+    // time; so does this, one chunk of the same bytes after another, round.
+    struct Chunk {
+        const char* data;
+        std::size_t size;
+        std::int64_t lines;
+    };
+    std::vector<Chunk> chunks;
+    const std::string& text = bytes.text;
+    for (std::size_t at = 0; at < text.size(); at += kWriterFlushBytes) {
+        std::size_t n = std::min(kWriterFlushBytes, text.size() - at);
+        chunks.push_back(
+            Chunk{text.data() + at, n, std::count(text.data() + at, text.data() + at + n, '\n')});
+    }
+    std::size_t next = 0;
+    std::int64_t written = 0;
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        const Chunk& c = chunks[next];
+        if (std::fwrite(c.data, 1, c.size, file) != c.size) {
+            state.SkipWithError("fwrite failed");
+            break;
+        }
+        written += static_cast<std::int64_t>(c.size);
+        lines += c.lines;
+        next = next + 1 == chunks.size() ? 0 : next + 1;
+    }
+    std::fclose(file);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    state.SetBytesProcessed(written);
+    state.SetItemsProcessed(lines);
+    state.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TraceBytes_Fwrite);
+
 // Runs frames with callgrind collecting only around them.
 int CountFrames(const std::string& which, std::uint64_t frames, bool whole_run) {
-    sim::Host host;
+    sim::HostOptions options;
+    if (which == "traced") {
+        options.trace_path = TracePath().string();
+    }
+    sim::Host host(options);
     if (which == "wait") {
         host.UseEntry(&WaitForever);
         host.RunFrames(1);
-    } else if (which == "frame") {
+    } else if (which == "frame" || which == "traced") {
         if (!host.LoadModule(KORVA_PLUGIN_MODULE) || !host.RunUntil(kSteadyFromMs)) {
             std::fprintf(stderr, "%s\n", host.fault().c_str());
             return 1;
         }
     } else {
-        std::fprintf(stderr, "--count= takes wait or frame, not %s\n", which.c_str());
+        std::fprintf(stderr, "--count= takes wait, frame or traced, not %s\n", which.c_str());
         return 2;
     }
 #if defined(KORVA_HAVE_CALLGRIND)
@@ -210,6 +323,10 @@ int CountFrames(const std::string& which, std::uint64_t frames, bool whole_run) 
         return 1;
     }
     std::printf("frames %llu\n", static_cast<unsigned long long>(frames));
+    if (which == "traced") {
+        std::error_code ec;
+        std::filesystem::remove(TracePath(), ec);
+    }
     return 0;
 }
 

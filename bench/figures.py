@@ -1,7 +1,14 @@
 #!/usr/bin/env python3
-"""Times korva-sim's default session and prints every figure against its target.
+"""Prints every figure beside its anchor, the ratio, and the target it meets or misses.
 
-    figures.py FRAME.json HOST.json KORVA_SIM [--runs N] [--trace-dir DIR]
+An anchor is the best existing code for the same job, timed in the same
+binary and the same run: Boost.Context's jump_fcontext round trip for the
+switch and Wait, the straight-line frame for the plug-in's frame, plain
+fwrite of the same bytes for the trace writer, and for the wasm build's
+frames (with --wasm-sim) the native korva-sim on the same session. The
+default session of korva-sim is timed as well, as a process.
+
+    figures.py FRAME.json HOST.json KORVA_SIM [--runs N] [--trace-dir DIR] [--wasm-sim JS]
 
 FRAME.json and HOST.json are Google Benchmark's JSON output of
 korva_bench_frame and korva_bench_host, run with repetitions; the medians
@@ -58,6 +65,23 @@ def session(korva_sim, runs, trace_dir):
     return game_s, frames, results
 
 
+def hour_fps(command, runs):
+    """Median frames/s of `korva-sim run` on the default session stretched to an
+    hour of game time, no trace, as a whole process; and the frame count."""
+    rates = []
+    frames = 0
+    for _ in range(runs):
+        out = subprocess.run([*command, "run", "scenarios/default.json", "--duration", "3600000"],
+                             check=True, capture_output=True, text=True).stdout
+        m = re.search(r" in (\d+) frames of", out)
+        w = re.search(r"wall time\s+([0-9.]+) s", out)
+        if not m or not w:
+            sys.exit(f"{command[-1]} run printed no frame count or wall time")
+        frames = int(m.group(1))
+        rates.append(frames / float(w.group(1)))
+    return statistics.median(rates), frames
+
+
 def verdict(ok):
     return "met" if ok else "MISSED"
 
@@ -69,6 +93,8 @@ def main():
     ap.add_argument("korva_sim")
     ap.add_argument("--runs", type=int, default=21)
     ap.add_argument("--trace-dir", default=tempfile.gettempdir())
+    ap.add_argument("--wasm-sim", default="",
+                    help="the wasm build's korva-sim.js, timed under node beside the native korva-sim")
     args = ap.parse_args()
 
     context, frame = medians(args.frame_json)
@@ -76,34 +102,61 @@ def main():
 
     plugin = frame["BM_PluginFrame"]["real_time"]
     baseline = frame["BM_BaselineFrame"]["real_time"]
-    ratio = plugin / baseline
+    frame_ratio = plugin / baseline
+    fcontext = ns_per_item(host["BM_FcontextRoundTrip"])
     switch = ns_per_item(host["BM_SwitchRoundTrip"])
     wait = ns_per_item(host["BM_WaitRoundTrip"])
+    wait_ratio = wait / fcontext
     off = host["BM_HostFrame_TraceOff"]
     traced = host["BM_HostFrame_TraceFile"]
+    fwrite = host["BM_TraceBytes_Fwrite"]
+    write_ratio = traced["bytes_per_second"] / fwrite["bytes_per_second"]
 
     print(f"machine: {os.cpu_count()} cpus, {context.get('mhz_per_cpu', '?')} MHz, "
           f"load average at start {context.get('load_avg', '?')}")
+    print("each figure beside its anchor (the best existing code for the same job, timed in")
+    print("the same run; medians of the repetitions)")
     print()
-    print("frame of the plug-in against natives that do nothing (median of the repetitions)")
-    print(f"  plug-in frame        {plugin:9.1f} ns")
-    print(f"  straight-line frame  {baseline:9.1f} ns")
-    print(f"  ratio                {ratio:9.3f}       target <= 1.2   {verdict(ratio <= 1.2)}")
+    print("the switch and Wait; anchor: Boost.Context jump_fcontext, there and back")
+    print(f"  anchor: jump_fcontext round trip       {fcontext:7.1f} ns")
+    print(f"  bare switch, host to script and back   {switch:7.1f} ns   {switch / fcontext:5.2f} x anchor")
+    print(f"  Wait(0) round trip with the frame step {wait:7.1f} ns   {wait_ratio:5.2f} x anchor"
+          f"   target <= 1.2 x   {verdict(wait_ratio <= 1.2)}")
     print()
-    print("Wait in the stand-in host")
-    print(f"  bare switch, host to script and back   {switch:7.1f} ns")
-    print(f"  Wait(0) round trip with the frame step {wait:7.1f} ns   target <= 50   "
-          f"{verdict(wait <= 50)}")
+    print("a frame of the plug-in against natives that do nothing; anchor: the same calls in a")
+    print("straight line")
+    print(f"  anchor: straight-line frame {baseline:9.1f} ns")
+    print(f"  plug-in frame               {plugin:9.1f} ns   {frame_ratio:5.3f} x anchor"
+          f"   target <= 1.05 x   {verdict(frame_ratio <= 1.05)}")
     print()
-    print("stand-in host, steady on-foot frames of the plug-in")
-    print(f"  tracing off     {off['items_per_second']:12,.0f} frames/s "
-          f"{off['calls_per_s']:14,.0f} calls/s   target >= 500,000 frames/s   "
-          f"{verdict(off['items_per_second'] >= 500000)}")
-    print(f"  trace to a file {traced['items_per_second']:12,.0f} frames/s "
-          f"{traced['calls_per_s']:14,.0f} calls/s {traced['lines_per_s']:14,.0f} lines/s "
-          f"{traced['bytes_per_second'] / 1e6:7.0f} MB/s   target >= 5,000,000 lines/s   "
-          f"{verdict(traced['lines_per_s'] >= 5e6)}")
+    print("stand-in host, steady on-foot frames of the plug-in, tracing off")
+    print(f"  native build    {off['items_per_second']:12,.0f} frames/s "
+          f"{off['calls_per_s']:14,.0f} calls/s ({1e9 / off['calls_per_s']:.2f} ns a call)"
+          f"   target >= 1,000,000 frames/s   {verdict(off['items_per_second'] >= 1e6)}")
     print(f"  calls per frame {off['calls_per_frame']:.2f}")
+    if args.wasm_sim and os.path.exists(args.wasm_sim) and os.path.exists(args.korva_sim):
+        # The same program in both builds, on the same session: korva-sim run
+        # (its session log observes every call, so these are not plain calls).
+        native_fps, frames = hour_fps([args.korva_sim], 3)
+        wasm_fps, _ = hour_fps(["node", args.wasm_sim], 3)
+        print(f"  korva-sim run, the default session stretched to an hour ({frames:,} frames, no "
+              f"trace, whole process; median of 3)")
+        print(f"    anchor: native build {native_fps:10,.0f} frames/s")
+        print(f"    wasm build, node     {wasm_fps:10,.0f} frames/s   {wasm_fps / native_fps:5.2f} x anchor")
+    else:
+        print("  wasm build      no figure: no build/wasm/korva-sim.js (cmake --preset wasm && "
+              "cmake --build --preset wasm)")
+    print()
+    print("the trace written to a file; anchor: plain fwrite of the same bytes, in the writer's")
+    print("flush size")
+    print(f"  anchor: fwrite  {fwrite['bytes_per_second'] / 1e6:8.0f} MB/s "
+          f"{fwrite['lines_per_s']:14,.0f} lines/s")
+    print(f"  trace writer    {traced['bytes_per_second'] / 1e6:8.0f} MB/s "
+          f"{traced['lines_per_s']:14,.0f} lines/s   {write_ratio:5.2f} x anchor"
+          f"   target >= 0.5 x   {verdict(write_ratio >= 0.5)}")
+    print(f"                  {traced['items_per_second']:8,.0f} frames/s, the host's whole frame "
+          f"with its trace   target >= 10,000,000 lines/s   "
+          f"{verdict(traced['lines_per_s'] >= 1e7)}")
 
     if os.path.exists(args.korva_sim):
         game_s, frames, walls = session(args.korva_sim, args.runs, args.trace_dir)

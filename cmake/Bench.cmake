@@ -3,7 +3,8 @@
 #   korva_baseline      module: the straight-line frame, built like the plug-in
 #   korva_bench_frame   the frame benchmark against the null host (no libalice)
 #   korva_frame_check   the same null host, recording: proves what is timed
-#   korva_bench_host    the stand-in host's switch, Wait and frame throughput
+#   korva_bench_host    the stand-in host's switch, Wait and frame throughput,
+#                       beside their anchors (jump_fcontext, fwrite)
 #   korva_float_text_sweep  the float formatter against to_chars, all 2^32 floats
 
 if(NOT KORVA_BUILD_BENCH)
@@ -18,7 +19,7 @@ check_include_file_cxx(valgrind/callgrind.h KORVA_HAVE_CALLGRIND_H)
 # and the plug-in differ only in the code that makes the calls.
 add_library(korva_baseline MODULE ${CMAKE_SOURCE_DIR}/bench/BaselineModule.cpp)
 set_target_properties(korva_baseline PROPERTIES PREFIX "" OUTPUT_NAME korva_baseline)
-target_compile_options(korva_baseline PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+target_compile_options(korva_baseline PRIVATE ${KORVA_MODULE_FLAGS})
 target_include_directories(korva_baseline PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_options(korva_baseline PRIVATE -Wl,--defsym=main=BaselineMain)
 
@@ -51,9 +52,16 @@ endif()
 korva_null_host_exe(korva_frame_check ${CMAKE_SOURCE_DIR}/bench/FrameCheck.cpp)
 target_compile_definitions(korva_frame_check PRIVATE KORVA_NULL_HOST_RECORD=1)
 
+# Boost.Context's jump_fcontext is the anchor the stand-in host's switch is
+# measured against; the benchmarks alone link it, the static library so that
+# it is called directly, as the host's own switch is.
+find_path(KORVA_BOOST_CONTEXT_INCLUDE boost/context/detail/fcontext.hpp REQUIRED)
+find_library(KORVA_BOOST_CONTEXT_LIB NAMES libboost_context.a boost_context REQUIRED)
+
 add_executable(korva_bench_host ${CMAKE_SOURCE_DIR}/bench/HostBench.cpp)
 target_compile_options(korva_bench_host PRIVATE ${KORVA_WARNINGS})
-target_link_libraries(korva_bench_host PRIVATE alice benchmark::benchmark)
+target_include_directories(korva_bench_host SYSTEM PRIVATE ${KORVA_BOOST_CONTEXT_INCLUDE})
+target_link_libraries(korva_bench_host PRIVATE alice benchmark::benchmark ${KORVA_BOOST_CONTEXT_LIB})
 target_compile_definitions(korva_bench_host PRIVATE KORVA_PLUGIN_MODULE="$<TARGET_FILE:korva>")
 if(KORVA_HAVE_CALLGRIND_H)
     target_compile_definitions(korva_bench_host PRIVATE KORVA_HAVE_CALLGRIND=1)

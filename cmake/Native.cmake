@@ -5,9 +5,16 @@ include(cmake/Sanitizers.cmake)
 
 # The plug-in module. Natives stay undefined here and resolve, when the host
 # loads the module, to whichever host loaded it, as with the real host.
+# Unrolled loops: the frame loop's tables of animations are loops of calls,
+# and a taken branch per call is a tenth of such a loop's time
+# (BENCHMARKS.md). No procedure linkage table: a native is called through
+# its address in the module's table directly (the host loads the module
+# with every import bound at once), one jump fewer a call. The
+# straight-line baseline is built with the same flags.
+set(KORVA_MODULE_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -funroll-loops -fno-plt)
 add_library(korva MODULE ${KORVA_PLUGIN_SOURCES})
 set_target_properties(korva PROPERTIES PREFIX "" OUTPUT_NAME korva)
-target_compile_options(korva PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+target_compile_options(korva PRIVATE ${KORVA_MODULE_FLAGS})
 target_include_directories(korva PRIVATE ${CMAKE_SOURCE_DIR})
 # The module's one export is "main"; C++ reserves that name for programs, so
 # the entry is KorvaMain and the linker adds the name.
@@ -18,10 +25,15 @@ target_link_options(korva PRIVATE -Wl,--defsym=main=KorvaMain)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(fmt REQUIRED)
 include(cmake/Rooms.cmake)
-korva_rooms(PLATFORM posix FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+# The library's calls to its own functions (the frame loop's into the
+# switch, Wait's into Yield) are direct calls, not calls through the
+# procedure linkage table: nothing replaces the host's functions from
+# outside. Its data stays shared with the programs as before.
+korva_rooms(PLATFORM posix FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -fno-semantic-interposition)
 add_library(alice SHARED)
 target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
                       korva_room_session ${CMAKE_DL_LIBS})
+target_link_options(alice PRIVATE -Wl,-Bsymbolic-functions)
 
 # The programs' own plumbing, on top of the sessions.
 find_package(CLI11 QUIET)

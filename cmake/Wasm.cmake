@@ -176,8 +176,10 @@ add_custom_command(
     OUTPUT ${KORVA_PAGE}
     COMMAND Python3::Interpreter ${KORVA_WEB}/make_page.py --web ${KORVA_WEB}
             --js $<TARGET_FILE:korva-play>
-            --wasm $<TARGET_FILE_DIR:korva-play>/korva-play.wasm --out ${KORVA_PAGE}
+            --wasm $<TARGET_FILE_DIR:korva-play>/korva-play.wasm --version ${KORVA_VERSION}
+            --out ${KORVA_PAGE}
     DEPENDS korva-play ${KORVA_WEB}/make_page.py ${KORVA_WEB}/play.html ${KORVA_WEB}/play.js
+            ${CMAKE_BINARY_DIR}/korva-version.txt
             ${KORVA_WEB}/play.css ${KORVA_WEB}/start.json
     COMMENT "Putting the play page together: build/wasm/play.html"
     VERBATIM)

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (preset bench, release) and prints the figures of
-# BENCHMARKS.md against their targets.
+# BENCHMARKS.md, each beside its anchor (the best existing code for the same
+# job, timed in the same binary and run), the ratio and its target.
 #
-#   scripts/bench.sh           every figure; takes a few minutes
+#   scripts/bench.sh           every figure (with the wasm build's steady frames
+#                              beside the native build's when build/wasm is
+#                              built); takes a few minutes
 #   scripts/bench.sh --check   builds, proves the frame benchmark times the
 #                              frame it names, and runs every benchmark once,
 #                              briefly, without figures (the test command's
@@ -13,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh core >&2
+scripts/install-deps.sh core bench >&2
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 bin=build/bench
@@ -32,11 +35,19 @@ fi
 
 out="$bin/results"
 mkdir -p "$out"
-reps=(--benchmark_repetitions=7 --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true)
-echo "== benchmarks (7 repetitions each; medians below) =="
+# Interleaved repetitions: a figure and its anchor see the same spells of
+# the machine's load.
+reps=(--benchmark_repetitions=7 --benchmark_min_time=0.3 --benchmark_report_aggregates_only=true
+      --benchmark_enable_random_interleaving=true)
+echo "== benchmarks (7 repetitions each, interleaved; medians below) =="
 "$bin/korva_bench_frame" "${reps[@]}" --benchmark_out="$out/frame.json" --benchmark_out_format=json
 "$bin/korva_bench_host" "${reps[@]}" --benchmark_out="$out/host.json" --benchmark_out_format=json
 echo
 echo "== figures =="
 grep -m1 'model name' /proc/cpuinfo | sed 's/^model name\s*:\s*/cpu: /'
-python3 bench/figures.py "$out/frame.json" "$out/host.json" "$bin/korva-sim"
+# The wasm build's steady frames beside the native build's, when it is built.
+wasm=()
+if [ -f build/wasm/korva-sim.js ] && command -v node >/dev/null; then
+    wasm=(--wasm-sim build/wasm/korva-sim.js)
+fi
+python3 bench/figures.py "$out/frame.json" "$out/host.json" "$bin/korva-sim" "${wasm[@]}"

@@ -2,7 +2,8 @@
 # Instructions per frame, counted by callgrind: one on-foot frame of the
 # plug-in and of the straight-line baseline against the null host, and, in
 # the stand-in host, one frame of a script that only waits and one steady
-# frame of the plug-in with tracing off. Counts do not move with the
+# frame of the plug-in with tracing off and with the trace written to a
+# file (per frame and per line). Counts do not move with the
 # machine's load, so they are the figures to compare across changes.
 #
 #   scripts/callgrind.sh [FRAMES]             (default 20000 frames each)
@@ -17,7 +18,7 @@ if [ "${1:-}" = "--profile" ]; then
     shift
 fi
 frames="${1:-20000}"
-scripts/install-deps.sh core perf >&2
+scripts/install-deps.sh core perf bench >&2
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 
@@ -40,9 +41,12 @@ plugin="$(count korva_bench_frame plugin)"
 baseline="$(count korva_bench_frame baseline)"
 wait="$(count korva_bench_host wait)"
 frame="$(count korva_bench_host frame)"
-python3 - "$frames" "$plugin" "$baseline" "$wait" "$frame" <<'PY'
+traced="$(count korva_bench_host traced)"
+python3 - "$frames" "$plugin" "$baseline" "$wait" "$frame" "$traced" <<'PY'
 import sys
-frames, plugin, baseline, wait, frame = (int(v) for v in sys.argv[1:])
+frames, plugin, baseline, wait, frame, traced = (int(v) for v in sys.argv[1:])
+# Native calls (trace lines) in a steady frame, as korva_bench_host counts them.
+CALLS_PER_FRAME = 248.15
 p, b = plugin / frames, baseline / frames
 print(f"instructions per frame over {frames} frames (callgrind)")
 print("  against natives that do nothing, each frame with its Wait(0) switch")
@@ -52,6 +56,9 @@ print(f"    ratio                            {p / b:10.3f}")
 print("  in the stand-in host, tracing off")
 print(f"    Wait(0) round trip and frame step {wait / frames:9.1f}")
 print(f"    steady on-foot frame of the plug-in {frame / frames:7.1f}")
+print("  in the stand-in host, the trace written to a file")
+print(f"    steady on-foot frame of the plug-in {traced / frames:7.1f}")
+print(f"    per trace line ({CALLS_PER_FRAME} a frame)  {traced / frames / CALLS_PER_FRAME:9.1f}")
 PY
 if [ "$profile" -eq 1 ]; then
     echo

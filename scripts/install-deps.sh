@@ -3,7 +3,10 @@
 # Only missing packages are installed; apt-get update runs once, and only
 # when something is missing. Safe to run again and again.
 #
-#   scripts/install-deps.sh [core|wine|wasm|browser|fuzz|perf|all]...
+#   scripts/install-deps.sh [core|wine|wasm|browser|fuzz|perf|bench|all]...
+#
+# bench is what the benchmarks alone link: Boost.Context, the switch the
+# stand-in host's own is measured against.
 set -euo pipefail
 
 declare -A GROUPS_PKGS=(
@@ -15,11 +18,12 @@ declare -A GROUPS_PKGS=(
     [browser]="chromium"
     [fuzz]="clang libclang-rt-14-dev"
     [perf]="valgrind"
+    [bench]="libboost-context-dev"
 )
 
 want=("$@")
 [ ${#want[@]} -eq 0 ] && want=(core)
-[ "${want[0]}" = all ] && want=(core wine wasm browser fuzz perf)
+[ "${want[0]}" = all ] && want=(core wine wasm browser fuzz perf bench)
 
 missing=()
 need_i386=0

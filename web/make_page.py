@@ -3,7 +3,7 @@
 the starting world and the page's program (emscripten's JavaScript and its
 wasm, inline as base64) in one file that fetches nothing.
 
-usage: make_page.py --web DIR --js korva-play.js --wasm korva-play.wasm --out play.html
+usage: make_page.py --web DIR --js korva-play.js --wasm korva-play.wasm --version X.Y.Z --out play.html
 """
 
 import argparse
@@ -24,12 +24,14 @@ def main():
     ap.add_argument("--web", required=True)
     ap.add_argument("--js", required=True)
     ap.add_argument("--wasm", required=True)
+    ap.add_argument("--version", required=True)
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
     web = Path(args.web)
     page = (web / "play.html").read_text()
     start = json.dumps((web / "start.json").read_text()).replace("</", "<\\/")
     parts = {
+        "{{VERSION}}": args.version,
         "{{STYLE}}": (web / "play.css").read_text(),
         "{{PROGRAM}}": inline_script(Path(args.js).read_text(), args.js),
         "{{WASM}}": base64.b64encode(Path(args.wasm).read_bytes()).decode("ascii"),

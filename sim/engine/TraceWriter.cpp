@@ -1,17 +1,38 @@
+// TraceWriter.cpp - the work behind TraceWriter's inline methods.
+//
+// Index
+//   Put, PutInt, PutBytes, PutJsonString (ScanText)   numbers and texts,
+//                                 written through a pointer
+//   AppendJsonString, OpenFile, AppendF32, Header
+//   WriteBegin .. WriteEnd        one line, member by member (LastFloatText:
+//                                 the last float's text, kept)
+//   Room (Grow), Commit, Flush, Close   the buffer and where a line goes
+//   Lines                         the memory's text, line by line
+
 #include "engine/TraceWriter.h"
 
 #include "engine/FloatText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sim {
 
 namespace {
 
+// Finished lines are handed to the file once they fill this much.
 constexpr std::size_t kFileBufferBytes = 1 << 20;
+// A buffer's first size without a file; it grows to the longest line.
+constexpr std::size_t kLineBufferBytes = 4096;
+// The longest text of a 64-bit integer, its sign included.
+constexpr std::size_t kIntChars = 20;
 
 template <typename T> void AppendInt(std::string& out, T v) {
     char buf[24];
@@ -19,37 +40,199 @@ template <typename T> void AppendInt(std::string& out, T v) {
     out.append(buf, r.ptr);
 }
 
+// A constant text, its length known to the compiler.
+template <std::size_t N> char* Put(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// Needs room for kIntChars.
+template <typename T> char* PutInt(char* p, T v) {
+    return std::to_chars(p, p + kIntChars, v).ptr;
+}
+
 bool NeedsEscape(unsigned char c) {
     return c == '"' || c == '\\' || c < 0x20;
 }
 
+// Whether any of the eight bytes of w needs escaping: below 0x20, '"' or
+// '\\'. Each test is the exact "some byte is below n" of bit arithmetic;
+// bytes of 0x80 and above (UTF-8) never count.
+bool AnyNeedsEscape(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    auto any_below = [](std::uint64_t x, std::uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+    return (any_below(w, 0x20) | any_below(w ^ (kOnes * '"'), 1) |
+            any_below(w ^ (kOnes * '\\'), 1)) != 0;
+}
+
+// The longest JSON text of a string of n characters: each one escaped as
+// \u00XX, and the quotes.
+std::size_t JsonStringRoom(std::size_t n) {
+    return 6 * n + 2;
+}
+
+// Needs room for JsonStringRoom(n); s holds n characters.
+// Copies n bytes of s to p. Names and texts are short: two moves of a
+// fixed size, the second overlapping the first, are quicker than a call.
+template <std::size_t K> void CopyTwo(char* p, const char* s, std::size_t n) {
+    std::memcpy(p, s, K);
+    std::memcpy(p + n - K, s + n - K, K);
+}
+
+char* PutBytes(char* p, const char* s, std::size_t n) {
+    if (n >= 16) {
+        if (n <= 32) {
+            CopyTwo<16>(p, s, n);
+        } else {
+            std::memcpy(p, s, n);
+        }
+    } else if (n >= 8) {
+        CopyTwo<8>(p, s, n);
+    } else if (n >= 4) {
+        CopyTwo<4>(p, s, n);
+    } else if (n >= 2) {
+        CopyTwo<2>(p, s, n);
+    } else if (n == 1) {
+        *p = *s;
+    }
+    return p + n;
+}
+
+// Whether any of the n (at least 8) bytes of s needs escaping, eight (or,
+// with SSE2, sixteen) at a time, the last ones overlapping.
+#if defined(__SSE2__)
+// The same for the sixteen bytes at s, with the processor's byte compares.
+bool AnyNeedsEscape16(const char* s) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    // Unsigned v < 0x20: v is its own minimum with 0x1f.
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quote, backslash), control)) != 0;
+}
+#endif
+
+bool AnyNeedsEscape(const char* s, std::size_t n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) {
+            if (AnyNeedsEscape16(s + i)) {
+                return true;
+            }
+        }
+        return AnyNeedsEscape16(s + n - 16);
+    }
+#endif
+    std::uint64_t w;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        std::memcpy(&w, s + i, 8);
+        if (AnyNeedsEscape(w)) {
+            return true;
+        }
+    }
+    std::memcpy(&w, s + n - 8, 8);
+    return AnyNeedsEscape(w);
+}
+
+// The n characters of s, none of which needs escaping, as a JSON string.
+char* PutPlainJsonString(char* p, const char* s, std::size_t n) {
+    *p++ = '"';
+    p = PutBytes(p, s, n);
+    *p++ = '"';
+    return p;
+}
+
+// The n characters of s as a JSON string, whatever they are.
+char* PutEscapedJsonString(char* p, const char* s, std::size_t n) {
+    *p++ = '"';
+    // Texts are names and messages: runs of plain characters, found eight
+    // at a time and copied a run at a time.
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = from;
+        for (std::uint64_t w; at + 8 <= n; at += 8) {
+            std::memcpy(&w, s + at, 8);
+            if (AnyNeedsEscape(w)) {
+                break;
+            }
+        }
+        while (at < n && !NeedsEscape(static_cast<unsigned char>(s[at]))) {
+            ++at;
+        }
+        p = PutBytes(p, s + from, at - from);
+        if (at == n) {
+            break;
+        }
+        auto c = static_cast<unsigned char>(s[at]);
+        if (c == '"' || c == '\\') {
+            *p++ = '\\';
+            *p++ = static_cast<char>(c);
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            p = Put(p, "\\u00");
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 15];
+        }
+        from = at + 1;
+    }
+    *p++ = '"';
+    return p;
+}
+
+// Needs room for JsonStringRoom(n); s holds n characters.
+char* PutJsonString(char* p, const char* s, std::size_t n) {
+    // Most texts need no escaping at all: one scan and one copy.
+    if (n >= 8 && !AnyNeedsEscape(s, n)) {
+        return PutPlainJsonString(p, s, n);
+    }
+    return PutEscapedJsonString(p, s, n);
+}
+
+#if defined(__SSE2__)
+// The length of the text s, and whether any of its characters needs
+// escaping, in one pass of sixteen bytes at a time. The loads are of whole
+// aligned blocks, which never reach into another page, so reading the
+// bytes around the text (before its start, after its end) is safe; the
+// sanitizer, which would count them, does not check this function.
+[[gnu::no_sanitize_address]] std::size_t ScanText(const char* s, bool* needs_escape) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    auto start = reinterpret_cast<std::uintptr_t>(s);
+    const auto* block = reinterpret_cast<const __m128i*>(start & ~std::uintptr_t{15});
+    unsigned skip = static_cast<unsigned>(start & 15);
+    unsigned escapes = 0;
+    for (;;) {
+        __m128i v = _mm_load_si128(block);
+        auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        // Controls include the terminating zero; only those before it count.
+        auto special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v))));
+        ends = ends >> skip << skip;
+        special = special >> skip << skip;
+        skip = 0;
+        if (ends != 0) {
+            unsigned end = static_cast<unsigned>(__builtin_ctz(ends));
+            escapes |= special & ((1u << end) - 1);
+            *needs_escape = escapes != 0;
+            return static_cast<std::size_t>(reinterpret_cast<const char*>(block) + end - s);
+        }
+        escapes |= special;
+        ++block;
+    }
+}
+#endif
+
 } // namespace
 
 void TraceWriter::AppendJsonString(std::string& out, std::string_view text) {
-    out.push_back('"');
-    // Texts are names and messages: runs of plain characters, appended a
-    // run at a time rather than a character at a time.
-    const char* run = text.data();
-    const char* end = text.data() + text.size();
-    for (const char* p = run; p != end; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (!NeedsEscape(c)) {
-            continue;
-        }
-        out.append(run, static_cast<std::size_t>(p - run));
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else {
-            static const char kHex[] = "0123456789abcdef";
-            out.append("\\u00");
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-        run = p + 1;
-    }
-    out.append(run, static_cast<std::size_t>(end - run));
-    out.push_back('"');
+    std::size_t at = out.size();
+    out.resize(at + JsonStringRoom(text.size()));
+    char* end = PutJsonString(out.data() + at, text.data(), text.size());
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 TraceWriter::~TraceWriter() {
@@ -65,9 +248,25 @@ bool TraceWriter::OpenFile(const std::string& path, std::string* error) {
         }
         return false;
     }
-    file_buffer_.reserve(kFileBufferBytes + 4096);
+    if (capacity_ < kFileBufferBytes + kLineBufferBytes) {
+        Grow(kFileBufferBytes + kLineBufferBytes - size_);
+    }
     on_ = true;
     return true;
+}
+
+TraceWriter::TraceWriter() {
+    seq_number_.Set(0);
+}
+
+void TraceWriter::Grow(std::size_t n) {
+    std::size_t want = std::max({size_ + n, 2 * capacity_, kLineBufferBytes});
+    auto bigger = std::make_unique<char[]>(want);
+    if (size_ != 0) {
+        std::memcpy(bigger.get(), buffer_.get(), size_);
+    }
+    buffer_ = std::move(bigger);
+    capacity_ = want;
 }
 
 void TraceWriter::AppendF32(std::string& out, float v) {
@@ -103,121 +302,189 @@ void TraceWriter::Header(std::string_view members) {
     if (!on_) {
         return;
     }
-    line_.assign("{\"format\":\"korva-trace\",\"version\":1");
+    size_ = line_start_; // a line left open is dropped
+    char* p = Room(members.size() + 64);
+    p = Put(p, "{\"format\":\"korva-trace\",\"version\":1");
     if (!members.empty()) {
-        line_.push_back(',');
-        line_.append(members);
+        *p++ = ',';
+        std::memcpy(p, members.data(), members.size());
+        p += members.size();
     }
-    line_.append("}\n");
+    p = Put(p, "}\n");
+    Done(p);
     Commit();
 }
 
-void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn) {
-    line_.assign("{\"seq\":");
-    AppendInt(line_, seq_);
-    line_.append(",\"t\":");
-    AppendInt(line_, t_ms);
-    line_.append(",\"fn\":\"");
-    line_.append(fn);
-    line_.append("\",\"args\":[");
+void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_chars) {
+    size_ = line_start_; // a line left open is dropped
+    if (t_ms != t_number_.value || t_number_.chars == 0) {
+        t_number_.Set(t_ms);
+    }
+    // The numbers are copied whole (a fixed size is a few moves, not a
+    // call) and the pointer moved on by their length.
+    char* p = Room(fn_chars + 2 * Number::kBytes + 32);
+    p = Put(p, "{\"seq\":");
+    std::memcpy(p, seq_number_.text, Number::kBytes);
+    p += seq_number_.chars;
+    p = Put(p, ",\"t\":");
+    std::memcpy(p, t_number_.text, Number::kBytes);
+    p += t_number_.chars;
+    p = Put(p, ",\"fn\":\"");
+    p = PutBytes(p, fn, fn_chars);
+    p = Put(p, "\",\"args\":[");
+    Done(p);
     part_ = Part::Args;
     first_ = true;
 }
 
-void TraceWriter::Sep() {
+char* TraceWriter::Sep(char* p) {
     if (!first_) {
-        line_.push_back(',');
+        *p++ = ',';
     }
     first_ = false;
+    return p;
 }
 
-void TraceWriter::CloseArgs() {
+char* TraceWriter::CloseArgs(char* p) {
     if (part_ == Part::Args) {
-        line_.push_back(']');
+        *p++ = ']';
         part_ = Part::None;
     }
+    return p;
 }
 
 void TraceWriter::WriteArgU32(std::uint32_t v) {
-    Sep();
-    AppendInt(line_, v);
+    // Most are handles, the same one call after call.
+    if (v != arg_u32_.value || arg_u32_.chars == 0) {
+        arg_u32_.Set(v);
+    }
+    char* p = Sep(Room(Number::kBytes + 1));
+    std::memcpy(p, arg_u32_.text, Number::kBytes);
+    Done(p + arg_u32_.chars);
 }
 
 void TraceWriter::WriteArgI32(std::int32_t v) {
-    Sep();
-    AppendInt(line_, v);
+    Done(PutInt(Sep(Room(kIntChars + 1)), v));
+}
+
+const std::string& TraceWriter::LastFloatText(float v) {
+    // Most floats are the same speed, call after call: the text of the
+    // last one (by its bits, so -0 and 0 stay apart) is kept.
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (bits != float_bits_ || float_text_.empty()) {
+        float_bits_ = bits;
+        float_text_.clear();
+        AppendF32(float_text_, v);
+    }
+    return float_text_;
 }
 
 void TraceWriter::WriteArgF32(float v) {
-    Sep();
-    AppendF32(line_, v);
+    const std::string& text = LastFloatText(v);
+    char* p = Sep(Room(text.size() + 1));
+    Done(PutBytes(p, text.data(), text.size()));
 }
 
 void TraceWriter::WriteArgStr(const char* s) {
-    Sep();
-    AppendJsonString(line_, s == nullptr ? "" : s);
+    if (s == nullptr) {
+        s = "";
+    }
+#if defined(__SSE2__)
+    bool needs_escape = false;
+    std::size_t n = ScanText(s, &needs_escape);
+    char* p = Sep(Room(JsonStringRoom(n) + 1));
+    Done(needs_escape ? PutEscapedJsonString(p, s, n) : PutPlainJsonString(p, s, n));
+#else
+    std::size_t n = std::strlen(s);
+    Done(PutJsonString(Sep(Room(JsonStringRoom(n) + 1)), s, n));
+#endif
 }
 
 void TraceWriter::WriteRetBool(bool v) {
-    CloseArgs();
-    line_.append(v ? ",\"ret\":true" : ",\"ret\":false");
+    char* p = CloseArgs(Room(16));
+    Done(v ? Put(p, ",\"ret\":true") : Put(p, ",\"ret\":false"));
 }
 
 void TraceWriter::WriteRetI32(std::int32_t v) {
-    CloseArgs();
-    line_.append(",\"ret\":");
-    AppendInt(line_, v);
+    char* p = CloseArgs(Room(kIntChars + 8));
+    Done(PutInt(Put(p, ",\"ret\":"), v));
 }
 
 void TraceWriter::WriteRetU32(std::uint32_t v) {
-    CloseArgs();
-    line_.append(",\"ret\":");
-    AppendInt(line_, v);
+    char* p = CloseArgs(Room(kIntChars + 8));
+    Done(PutInt(Put(p, ",\"ret\":"), v));
 }
 
-void TraceWriter::OpenOut() {
-    CloseArgs();
+// Needs room for 10 bytes.
+char* TraceWriter::OpenOut(char* p) {
+    p = CloseArgs(p);
     if (part_ != Part::Out) {
-        line_.append(",\"out\":[");
+        p = Put(p, ",\"out\":[");
         part_ = Part::Out;
         first_ = true;
     }
-    Sep();
+    return Sep(p);
 }
 
 void TraceWriter::WriteOutU32(std::uint32_t v) {
-    OpenOut();
-    AppendInt(line_, v);
+    Done(PutInt(OpenOut(Room(kIntChars + 10)), v));
 }
 void TraceWriter::WriteOutI32(std::int32_t v) {
-    OpenOut();
-    AppendInt(line_, v);
+    Done(PutInt(OpenOut(Room(kIntChars + 10)), v));
 }
 void TraceWriter::WriteOutF32(float v) {
-    OpenOut();
-    AppendF32(line_, v);
+    const std::string& text = LastFloatText(v);
+    char* p = OpenOut(Room(text.size() + 10));
+    Done(PutBytes(p, text.data(), text.size()));
 }
 
 void TraceWriter::WriteEnd() {
-    CloseArgs();
+    char* p = CloseArgs(Room(4));
     if (part_ == Part::Out) {
-        line_.push_back(']');
+        *p++ = ']';
     }
     part_ = Part::Done;
-    line_.append("}\n");
+    p = Put(p, "}\n");
+    Done(p);
     ++seq_;
+    seq_number_.Increment();
     Commit();
+}
+
+void TraceWriter::Number::Set(std::uint64_t v) {
+    value = v;
+    chars = static_cast<std::size_t>(std::to_chars(text, text + kBytes, v).ptr - text);
+}
+
+void TraceWriter::Number::Increment() {
+    ++value;
+    std::size_t i = chars;
+    while (i > 0 && text[i - 1] == '9') {
+        text[--i] = '0';
+    }
+    if (i > 0) {
+        ++text[i - 1];
+        return;
+    }
+    // 9 ... 9 became 10 ... 0.
+    std::memmove(text + 1, text, chars);
+    text[0] = '1';
+    ++chars;
 }
 
 void TraceWriter::Commit() {
     if (memory_) {
-        memory_text_.append(line_);
+        memory_text_.append(buffer_.get() + line_start_, size_ - line_start_);
     }
     if (file_ != nullptr) {
-        file_buffer_.append(line_);
-        if (file_buffer_.size() >= kFileBufferBytes) {
+        line_start_ = size_;
+        if (size_ >= kFileBufferBytes) {
             Flush();
         }
+    } else {
+        size_ = 0;
+        line_start_ = 0;
     }
 }
 
@@ -225,12 +492,14 @@ bool TraceWriter::Flush() {
     if (file_ == nullptr) {
         return !write_failed_;
     }
-    if (!file_buffer_.empty()) {
-        if (std::fwrite(file_buffer_.data(), 1, file_buffer_.size(), file_) !=
-            file_buffer_.size()) {
+    if (line_start_ != 0) {
+        if (std::fwrite(buffer_.get(), 1, line_start_, file_) != line_start_) {
             write_failed_ = true;
         }
-        file_buffer_.clear();
+        // A line still being built stays, at the front.
+        std::memmove(buffer_.get(), buffer_.get() + line_start_, size_ - line_start_);
+        size_ -= line_start_;
+        line_start_ = 0;
     }
     return !write_failed_;
 }

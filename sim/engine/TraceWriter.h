@@ -6,11 +6,25 @@
 // tests), to a file, or nowhere. Every native calls these methods several
 // times, so each is an inline test of one flag in front of the out-of-line
 // work: with tracing off, a native pays a load and a branch per method.
+//
+// A line is built in the file's own buffer, after the lines that wait to be
+// written, so a finished line is simply left where it is; each member makes
+// room for its longest form once and is then written through a pointer.
+//
+// Index
+//   KeepInMemory, OpenFile, on   where lines go
+//   Header                       the first line
+//   Begin, Arg*, Ret*, Out*, End one line, member by member (inline tests)
+//   text, Lines, calls           what was written
+//   Flush, Close
+//   AppendF32                    the trace's float form
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +33,7 @@ namespace sim {
 
 class TraceWriter {
   public:
-    TraceWriter() = default;
+    TraceWriter();
     ~TraceWriter();
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
@@ -39,7 +53,13 @@ class TraceWriter {
 
     void Begin(std::uint64_t t_ms, const char* fn) {
         if (on_) {
-            WriteBegin(t_ms, fn);
+            WriteBegin(t_ms, fn, std::char_traits<char>::length(fn));
+        }
+    }
+    // The same, with fn's length known (the natives' names are literals).
+    void Begin(std::uint64_t t_ms, const char* fn, std::size_t fn_chars) {
+        if (on_) {
+            WriteBegin(t_ms, fn, fn_chars);
         }
     }
     void ArgU32(std::uint32_t v) {
@@ -119,7 +139,7 @@ class TraceWriter {
   private:
     enum class Part { None, Args, Out, Done };
     // The work behind the inline methods above, with tracing on.
-    void WriteBegin(std::uint64_t t_ms, const char* fn);
+    void WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_chars);
     void WriteArgU32(std::uint32_t v);
     void WriteArgI32(std::int32_t v);
     void WriteArgF32(float v);
@@ -131,9 +151,19 @@ class TraceWriter {
     void WriteOutI32(std::int32_t v);
     void WriteOutF32(float v);
     void WriteEnd();
-    void Sep();
-    void CloseArgs();
-    void OpenOut();
+    // Room for n more bytes of the line; the pointer to write them at.
+    char* Room(std::size_t n) {
+        if (capacity_ - size_ < n) [[unlikely]] {
+            Grow(n);
+        }
+        return buffer_.get() + size_;
+    }
+    void Grow(std::size_t n);
+    // Where the line goes on after p; p is past what has been written.
+    void Done(char* p) { size_ = static_cast<std::size_t>(p - buffer_.get()); }
+    char* Sep(char* p);
+    char* CloseArgs(char* p);
+    char* OpenOut(char* p);
     void Commit();
 
     bool on_ = false; // memory_ || file_ != nullptr, kept for the inline tests
@@ -141,10 +171,33 @@ class TraceWriter {
     std::FILE* file_ = nullptr;
     bool write_failed_ = false;
     std::uint64_t seq_ = 0;
+    // A number kept as its decimal text as well: the line's seq, counted on
+    // in place, the time of the last line, which most lines share, and the
+    // last U32 argument.
+    struct Number {
+        static constexpr std::size_t kBytes = 24; // 20 digits at most, and room
+        void Set(std::uint64_t v);
+        void Increment();
+        std::uint64_t value = 0;
+        std::size_t chars = 0;
+        char text[kBytes] = {};
+    };
+    Number seq_number_;
+    Number t_number_;
+    Number arg_u32_;         // the last U32 argument
     Part part_ = Part::Done; // Done: no line open
     bool first_ = true;
-    std::string line_;
-    std::string file_buffer_;
+    // Finished lines waiting for the file, [0, line_start_), then the line
+    // being built, [line_start_, size_). Without a file a finished line goes
+    // to memory and the buffer starts again.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    std::size_t line_start_ = 0;
+    // The text of the last float written (AppendF32), and its bits.
+    const std::string& LastFloatText(float v);
+    std::uint32_t float_bits_ = 0;
+    std::string float_text_;
     std::string memory_text_;
 };
 

@@ -1,3 +1,11 @@
+// ChaosAnswers.cpp - the drawn answers (ChaosAnswers.h says what is drawn).
+//
+// Index
+//   The values drawn from   costs, far armour and maxima, key states,
+//                           timer thresholds, handles
+//   Bool, PlayerIndex, Handle, Armour, MaxArmour, KeyState, Timer, Int,
+//   Float                   one answer each
+
 #include "natives/ChaosAnswers.h"
 
 #include "world/AbilityCatalogue.h"

@@ -14,9 +14,10 @@ Host::Host(HostOptions options)
     if (!options_.trace_path.empty()) {
         std::string error;
         if (!trace_.OpenFile(options_.trace_path, &error)) {
-            fault_ = error;
+            Fault(error);
         }
     }
+    SetRecorded();
 }
 
 Host::~Host() {
@@ -24,15 +25,14 @@ Host::~Host() {
     // The module is unloaded (module_ goes) after the script's stack is no
     // longer used; the script itself is simply never resumed.
     current_ = nullptr;
+    plain_call_host_ = nullptr;
 }
 
 bool Host::LoadModule(const std::string& path) {
     std::string error;
     module_ = PluginModule::Load(path, &QueryKeyState, &error);
     if (!module_) {
-        if (fault_.empty()) {
-            fault_ = error;
-        }
+        Fault(error);
         return false;
     }
     entry_ = module_->entry();
@@ -49,9 +49,11 @@ inline void Host::ResumeScript() {
     if (!fault_.empty()) {
         return;
     }
-    plain_ = !trace_.on() && observer_ == nullptr && answers_ == nullptr;
+    // The trace's sinks are the host's to set (SetRecorded).
+    assert(call_mode_.recorded() == (trace_.on() || observer_ != nullptr));
+    SetMode(CallMode::kOutsideScript, false);
     scheduler_.Resume();
-    plain_ = false;
+    SetMode(CallMode::kOutsideScript, true);
 }
 
 void Host::Begin() {
@@ -70,7 +72,7 @@ bool Host::RunUntil(std::uint64_t until_ms) {
         return false;
     }
     if (entry_ == nullptr) {
-        fault_ = "no module loaded: nothing to run";
+        Fault("no module loaded: nothing to run");
         return false;
     }
     if (!scheduler_.Started()) {
@@ -86,13 +88,13 @@ bool Host::RunUntil(std::uint64_t until_ms) {
         world_.Step(now, clock_.frame_ms());
         if (now >= wake_ms_) {
             ResumeScript();
-            if (scheduler_.Over() && fault_.empty()) {
-                fault_ = "the script's entry returned; main must run for as long as the game";
+            if (scheduler_.Over()) {
+                Fault("the script's entry returned; main must run for as long as the game");
             }
         }
     }
-    if (!trace_.Flush() && fault_.empty()) {
-        fault_ = "the trace file could not be written";
+    if (!trace_.Flush()) {
+        Fault("the trace file could not be written");
     }
     return fault_.empty();
 }
@@ -107,7 +109,7 @@ void Host::WaitOutsideScript() {
 }
 
 void Host::Fault(const std::string& message) {
-    plain_ = false;
+    SetMode(CallMode::kFaulted, true);
     if (fault_.empty()) {
         fault_ = message;
     }

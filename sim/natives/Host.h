@@ -3,7 +3,10 @@
 //
 // Index
 //   HostOptions   frame length, seed, trace sinks
-//   Host          the frame loop (RunUntil / RunFrames), Wait, faults
+//   Host          loading, the frame loop (RunUntil / RunFrames), the
+//                 world's parts, answers and observer
+//     for the natives: the call mode (CallMode.h), Wait, faults, the
+//     observed calls' arguments
 //
 // One Host is live per process at a time: the natives are plain exported
 // functions, as the real host's are, and find their host through
@@ -24,8 +27,9 @@
 #include "engine/PluginModule.h"
 #include "engine/Random.h"
 #include "engine/ScriptScheduler.h"
-#include "world/Timeline.h"
 #include "engine/TraceWriter.h"
+#include "natives/CallMode.h"
+#include "world/Timeline.h"
 #include "world/World.h"
 
 #include <cassert>
@@ -53,6 +57,9 @@ class Host {
 
     // The live host, or nullptr. Inline: every native starts here.
     static Host* Current() { return current_; }
+    // The live host while a call made now is plain (CallMode.h), else
+    // nullptr: a native's shortcut asks one question instead of two.
+    static Host* PlainCallHost() { return plain_call_host_; }
 
     // Loads the module and finds "main". False, with fault() saying why,
     // when it cannot.
@@ -82,7 +89,7 @@ class Host {
     // puts the world back. Not owned.
     void SetAnswers(AnswerSource* answers) {
         answers_ = answers;
-        plain_ = false; // until the script is next resumed
+        SetMode(CallMode::kAnswered, answers_ != nullptr);
     }
     AnswerSource* answers() const { return answers_; }
 
@@ -90,18 +97,15 @@ class Host {
     // nullptr for none. Not owned.
     void SetCallObserver(CallObserver* observer) {
         observer_ = observer;
-        plain_ = false;
+        SetRecorded();
     }
     CallObserver* call_observer() const { return observer_; }
 
     // --- For the natives ---
     bool InScript() const { return scheduler_.InScript(); }
-    // The script is running, with tracing off, no call observer, no answer
-    // source and no fault: a native has nothing to record, nothing to ask
-    // and nothing to check on its way out. Set each time the script is
-    // resumed (the script itself cannot change any of these; the host's
-    // side changes them only between frames) and cleared by a fault.
-    bool plain() const { return plain_; }
+    // How a call made now is handled (CallMode.h): plain, or the whole
+    // road, and whether the whole road records it.
+    CallMode call_mode() const { return call_mode_; }
     // Wait(ms): back to the frame loop until the first frame at least ms
     // later (the next frame for 0).
     // Inline: the script's every frame ends here.
@@ -112,7 +116,7 @@ class Host {
         }
         WaitInScript(ms);
     }
-    // The same from a call known to be in the script (a plain one).
+    // The same from a call known to be in the script (a plain call).
     void WaitInScript(std::uint32_t ms) {
         wake_ms_ = clock_.now_ms() + (ms == 0 ? 1 : ms);
         scheduler_.Yield();
@@ -153,9 +157,18 @@ class Host {
   private:
     void Begin();
     void ResumeScript();
+    // The trace's sinks are set once, from the options, as the host is
+    // made; the observer whenever it is set.
+    void SetRecorded() { SetMode(CallMode::kRecorded, trace_.on() || observer_ != nullptr); }
+    // Every change of the call mode goes through here.
+    void SetMode(CallMode::Reason reason, bool on) {
+        call_mode_.Set(reason, on);
+        plain_call_host_ = call_mode_.plain() ? this : nullptr;
+    }
     [[gnu::cold]] void WaitOutsideScript();
 
     static inline Host* current_ = nullptr;
+    static inline Host* plain_call_host_ = nullptr; // current_ while its call mode is plain
 
     HostOptions options_;
     World world_;
@@ -171,7 +184,7 @@ class Host {
     CallArg observed_args_[kObservedArgsCapacity] = {};
     std::size_t observed_top_ = 0;
     std::uint64_t wake_ms_ = 0;
-    bool plain_ = false;
+    CallMode call_mode_;
     std::string fault_;
 };
 

@@ -4,7 +4,19 @@
 // parameter order, then its result and its output cells, and the line is
 // closed when the native returns. Handles are looked up here, so that a
 // handle the world never gave out stops the run with a message naming the
-// call, instead of touching memory it should not.
+// call, instead of touching memory it should not. A plain call (CallMode.h)
+// records, asks and checks nothing.
+//
+// Index
+//   NativeCall            entry and exit, and what the native reads there
+//     PlainCallHost,      for a native's own plain-call shortcut
+//     PlainCallChar
+//     U32 .. Str          arguments
+//     Ret, RetI32, RetU32 the result
+//     OutU32 .. InOutCell output cells
+//     CharAt .. CheckPlayer  handle lookups and the player index
+//     (private)           opening the line; the rare paths, out of line
+//   QueryKeyState         the keyboard query the module is given
 
 #pragma once
 
@@ -24,24 +36,19 @@ class NativeCall {
     // What a native does on every call is inlined into it, and the call's
     // state stays in registers: nothing here hands out the address of the
     // object itself (the observed arguments are kept by the host), so the
-    // compiler need not build it on the stack. In a plain call (Host::plain:
-    // nothing to record, no answers, no fault, in the script) entry and exit
-    // are one test each, and every test of the arguments and the result
-    // folds away.
-    [[gnu::always_inline]] explicit NativeCall(const char* fn)
-        : host(Current(fn)), world(host.world()), tr(host.trace()),
-          ans(host.plain() ? nullptr : host.answers()), now_ms(host.clock().now_ms()), fn_(fn),
-          observer_(host.plain() ? nullptr : host.call_observer()),
-          quiet_(host.plain() || (!tr.on() && observer_ == nullptr)) {
-        if (!host.plain()) {
-            Open();
-        }
-    }
+    // compiler need not build it on the stack. In a plain call entry and
+    // exit are one test each, and every test of the arguments and the
+    // result folds away.
+    // fn is the native's name, a literal, so its length is known here.
+    template <std::size_t N>
+    [[gnu::always_inline]] explicit NativeCall(const char (&fn)[N])
+        : NativeCall(fn, N - 1, Current(fn)) {}
     [[gnu::always_inline]] ~NativeCall() {
-        if (quiet_ && host.plain()) {
+        // The mode is read again: a fault in the call ends a plain one too.
+        if (!recorded_ && host.call_mode().plain()) {
             return;
         }
-        if (!quiet_) {
+        if (recorded_) {
             tr.End();
             if (observer_ != nullptr) {
                 Notify(host, *observer_, fn_, now_ms, args_from_);
@@ -64,18 +71,15 @@ class NativeCall {
 
     const char* fn() const { return fn_; }
 
-    // For a native's quick road: the host when the call is plain
-    // (Host::plain), else nullptr, and the call takes the whole road.
-    [[gnu::always_inline]] static Host* PlainHost() {
-        Host* h = Host::Current();
-        return h != nullptr && h->plain() ? h : nullptr;
-    }
-    // For a native's quick road: the character of handle when the call is
-    // plain (Host::plain) and the character is found at once and exists;
-    // nullptr otherwise, and the call takes the whole road through a
-    // NativeCall, which decides what the handle is.
-    [[gnu::always_inline]] static Character* PlainLiveChar(std::uint32_t handle) {
-        Host* h = PlainHost();
+    // For a native's own shortcut in a plain call: the host when the call
+    // is plain, else nullptr, and the call takes the whole road.
+    [[gnu::always_inline]] static Host* PlainCallHost() { return Host::PlainCallHost(); }
+    // The same, for a call on a character: the character of handle when the
+    // call is plain and the character is found at once and exists; nullptr
+    // otherwise, and the call takes the whole road through a NativeCall,
+    // which decides what the handle is.
+    [[gnu::always_inline]] static Character* PlainCallChar(std::uint32_t handle) {
+        Host* h = PlainCallHost();
         if (h == nullptr) {
             return nullptr;
         }
@@ -95,11 +99,11 @@ class NativeCall {
         return c.handle == handle && c.exists ? &c : nullptr;
     }
 
-    // Arguments, in parameter order. With tracing off and no observer (the
+    // Arguments, in parameter order. In a call that is not recorded (the
     // common case) each is one test of a flag already in a register, and
     // the tests of one native fold into one.
     void U32(std::uint32_t v) {
-        if (!quiet_) {
+        if (recorded_) {
             tr.ArgU32(v);
             if (observer_ != nullptr) {
                 host.KeepObservedArg(CallArg::Kind::U32).u32 = v;
@@ -107,7 +111,7 @@ class NativeCall {
         }
     }
     void I32(std::int32_t v) {
-        if (!quiet_) {
+        if (recorded_) {
             tr.ArgI32(v);
             if (observer_ != nullptr) {
                 host.KeepObservedArg(CallArg::Kind::I32).i32 = v;
@@ -115,7 +119,7 @@ class NativeCall {
         }
     }
     void F32(float v) {
-        if (!quiet_) {
+        if (recorded_) {
             tr.ArgF32(v);
             if (observer_ != nullptr) {
                 host.KeepObservedArg(CallArg::Kind::F32).f32 = v;
@@ -123,7 +127,7 @@ class NativeCall {
         }
     }
     void Str(const char* s) {
-        if (!quiet_) {
+        if (recorded_) {
             tr.ArgStr(s);
             if (observer_ != nullptr) {
                 host.KeepObservedArg(CallArg::Kind::Str).str = s;
@@ -133,19 +137,19 @@ class NativeCall {
 
     // The result.
     bool Ret(bool v) {
-        if (!quiet_) {
+        if (recorded_) {
             tr.RetBool(v);
         }
         return v;
     }
     std::int32_t RetI32(std::int32_t v) {
-        if (!quiet_) {
+        if (recorded_) {
             tr.RetI32(v);
         }
         return v;
     }
     std::uint32_t RetU32(std::uint32_t v) {
-        if (!quiet_) {
+        if (recorded_) {
             tr.RetU32(v);
         }
         return v;
@@ -157,7 +161,7 @@ class NativeCall {
         if (Check(cell)) {
             *cell = v;
         }
-        if (!quiet_) {
+        if (recorded_) {
             tr.OutU32(v);
         }
     }
@@ -165,7 +169,7 @@ class NativeCall {
         if (Check(cell)) {
             *cell = v;
         }
-        if (!quiet_) {
+        if (recorded_) {
             tr.OutI32(v);
         }
     }
@@ -173,7 +177,7 @@ class NativeCall {
         if (Check(cell)) {
             *cell = v;
         }
-        if (!quiet_) {
+        if (recorded_) {
             tr.OutF32(v);
         }
     }
@@ -231,9 +235,19 @@ class NativeCall {
     }
 
   private:
+    [[gnu::always_inline]] NativeCall(const char* fn, std::size_t fn_chars, Host& h)
+        : NativeCall(fn, fn_chars, h, h.call_mode()) {}
+    [[gnu::always_inline]] NativeCall(const char* fn, std::size_t fn_chars, Host& h, CallMode mode)
+        : host(h), world(h.world()), tr(h.trace()), ans(mode.plain() ? nullptr : h.answers()),
+          now_ms(h.clock().now_ms()), fn_(fn), fn_chars_(fn_chars),
+          observer_(mode.plain() ? nullptr : h.call_observer()), recorded_(mode.recorded()) {
+        if (!mode.plain()) {
+            Open();
+        }
+    }
     void Open() {
-        if (!quiet_) {
-            tr.Begin(now_ms, fn_);
+        if (recorded_) {
+            tr.Begin(now_ms, fn_, fn_chars_);
             if (observer_ != nullptr) {
                 args_from_ = host.ObservedArgsTop();
             }
@@ -295,9 +309,10 @@ class NativeCall {
     }
 
     const char* fn_;
+    std::size_t fn_chars_;
     CallObserver* observer_;
-    // Tracing off and no observer: nothing of this call is recorded.
-    bool quiet_;
+    // The call is traced or observed (CallMode::recorded, as it opened).
+    bool recorded_;
     // Where this call's arguments begin among those the host keeps for the
     // observer.
     std::size_t args_from_ = 0;

@@ -72,8 +72,9 @@ KORVA_NATIVE bool KORVA_CALL HasCharAnimFinished(Char ch, const char* group, con
 
 namespace {
 
-// Every call of SetCharAnimSpeed the quick road below does not take: traced,
-// observed or answered calls, unknown or gone characters, new pairs of texts.
+// Every call of SetCharAnimSpeed the plain-call shortcut below does not
+// take: calls that are not plain, unknown or gone characters, new pairs of
+// texts.
 [[gnu::noinline]] void SetCharAnimSpeedCall(Char ch, const char* group, const char* anim,
                                             float speed) {
     NativeCall c("SetCharAnimSpeed");
@@ -92,10 +93,10 @@ namespace {
 KORVA_NATIVE void KORVA_CALL SetCharAnimSpeed(Char ch, const char* group, const char* anim,
                                               float speed) {
     // The plug-in's frame loop makes over two hundred of these calls in
-    // every frame, with the same texts each time. When there is nothing to
-    // record or ask, the character exists and its table knows the pair, the
-    // speed is simply set: the whole road would do no more than that.
-    if (sim::Character* p = NativeCall::PlainLiveChar(ch);
+    // every frame, with the same texts each time. In a plain call on a
+    // character that exists and whose table knows the pair, the speed is
+    // simply set: the whole road would do no more than that.
+    if (sim::Character* p = NativeCall::PlainCallChar(ch);
         p != nullptr && p->anim_speeds.SetKnown(group, anim, speed)) {
         return;
     }

@@ -1,5 +1,15 @@
 // NativesChar.cpp - characters: state tests, armour, motion, the ones the
 // script creates and lets go, and their tasks.
+//
+// Index
+//   Tests of one flag          IsCharOnFire .. IsCharShooting, IsCharInTaxi
+//   Setters of one value       SetCharVisible .. , StartCharFire
+//   Armour                     GetCharArmour, AddArmourToChar
+//   Motion                     GetCharSpeed, Get/SetCharVelocity, GetCharHeading
+//   Made and let go            CreateRandomChar, DeleteChar,
+//                              MarkCharAsNoLongerNeeded
+//   Weapons and tasks          GiveWeaponToChar, ClearCharTasks, TaskDie,
+//                              TaskShootAtCoord
 
 #include "host/ScriptNatives.h"
 #include "natives/NativeCall.h"

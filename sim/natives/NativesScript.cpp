@@ -28,7 +28,7 @@ KORVA_NATIVE void KORVA_CALL Wait(uint32_t ms) {
     // record before it leaves, and nothing to close once resumed (the host
     // resumes no script once the run has a fault), so the switch is its
     // last act.
-    if (sim::Host* h = NativeCall::PlainHost()) {
+    if (sim::Host* h = NativeCall::PlainCallHost()) {
         h->WaitInScript(ms);
         return;
     }

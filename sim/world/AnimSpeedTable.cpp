@@ -19,6 +19,7 @@ std::uint32_t AnimSpeedTable::Intern(const char* group, const char* name) {
     }
     auto index = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(Entry{group, name, 1.0f, 0});
+    hot_.push_back(Hot{});
     by_content_.emplace(std::move(key), index);
     return index;
 }
@@ -49,9 +50,9 @@ void AnimSpeedTable::SetSlow(const char* group, const char* name, float speed) {
     std::size_t i = HashPointers(group, name) & mask;
     while (slots_[i].group != nullptr) {
         if (slots_[i].group == group && slots_[i].name == name) {
-            Entry& e = entries_[slots_[i].index];
-            e.speed = speed;
-            ++e.sets;
+            Hot& h = hot_[slots_[i].index];
+            h.speed = speed;
+            ++h.sets;
             return;
         }
         i = (i + 1) & mask;
@@ -61,15 +62,26 @@ void AnimSpeedTable::SetSlow(const char* group, const char* name, float speed) {
     if (++used_ * 2 > slots_.size()) {
         Grow();
     }
-    Entry& e = entries_[index];
-    e.speed = speed;
-    ++e.sets;
+    Hot& h = hot_[index];
+    h.speed = speed;
+    ++h.sets;
 }
 
 const AnimSpeedTable::Entry* AnimSpeedTable::Find(std::string_view group,
                                                   std::string_view name) const {
     auto it = by_content_.find(Key(group, name));
-    return it == by_content_.end() ? nullptr : &entries_[it->second];
+    if (it == by_content_.end()) {
+        return nullptr;
+    }
+    Refresh(it->second);
+    return &entries_[it->second];
+}
+
+const std::vector<AnimSpeedTable::Entry>& AnimSpeedTable::entries() const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Refresh(i);
+    }
+    return entries_;
 }
 
 float AnimSpeedTable::Get(std::string_view group, std::string_view name) const {

@@ -36,26 +36,43 @@ class AnimSpeedTable {
         if (mask_ == 0) {
             return false;
         }
-        for (std::size_t i = HashPointers(group, name) & mask_; slots_[i].group != nullptr;
-             i = (i + 1) & mask_) {
-            if (slots_[i].group == group && slots_[i].name == name) {
-                Entry& e = entries_[slots_[i].index];
-                e.speed = speed;
-                ++e.sets;
+        // The name first: it tells most slots apart. An empty slot's name is
+        // kNoName, which no caller holds, so it never matches.
+        for (std::size_t i = HashPointers(group, name) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.name == name && s.group == group) {
+                Hot& h = hot_[s.index];
+                h.speed = speed;
+                ++h.sets;
                 return true;
             }
+            if (s.group == nullptr) {
+                return false;
+            }
         }
-        return false;
     }
     // 1.0 (the normal rate) for an animation whose speed was never set.
     float Get(std::string_view group, std::string_view name) const;
     const Entry* Find(std::string_view group, std::string_view name) const;
-    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Entry>& entries() const;
 
   private:
+    // What a set changes, apart from the texts: sixteen bytes an entry, so
+    // the entries a frame sets stay in the first-level cache beside the
+    // slots. An Entry's own speed and sets are brought up to date from here
+    // as it is read.
+    struct Hot {
+        float speed = 1.0f;
+        std::uint64_t sets = 0;
+    };
+    void Refresh(std::size_t index) const {
+        entries_[index].speed = hot_[index].speed;
+        entries_[index].sets = hot_[index].sets;
+    }
+    static constexpr char kNoName[] = "";
     struct Slot {
-        const char* group = nullptr;
-        const char* name = nullptr;
+        const char* group = nullptr; // nullptr: the slot is empty
+        const char* name = kNoName;
         std::uint32_t index = 0;
     };
     // Multiplicative hashing: the upper half of the product mixes every bit
@@ -71,7 +88,8 @@ class AnimSpeedTable {
     std::uint32_t Intern(const char* group, const char* name);
     void Grow();
 
-    std::vector<Entry> entries_;
+    mutable std::vector<Entry> entries_;
+    std::vector<Hot> hot_; // one for each entry, by index
     std::unordered_map<std::string, std::uint32_t> by_content_;
     std::vector<Slot> slots_; // open addressing, power of two; allocated on first use
     std::size_t mask_ = 0;    // slots_.size() - 1, or 0 while there are no slots

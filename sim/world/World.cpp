@@ -738,22 +738,6 @@ void World::StepSteadyWalk(std::uint32_t frame_ms) {
     FollowWater(me, false);
 }
 
-void World::Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
-    if (steady_walk) {
-        StepSteadyWalk(frame_ms);
-    }
-    for (Character& c : chars) {
-        // Most characters have nothing of their own going on in most frames
-        // (the player standing on foot among them): this test is all they
-        // cost. It holds whenever any part of StepChar would change them.
-        bool busy = c.walk || c.on_fire || c.in_air || c.shoot_task || !c.anims.empty() ||
-                    (c.jump && !c.jump->left_ground);
-        if (c.exists && busy) {
-            StepChar(c, now_ms, frame_ms);
-        }
-    }
-}
-
 void World::StepChar(Character& c, std::uint64_t now_ms, std::uint32_t frame_ms) {
     double dt_s = frame_ms / 1000.0;
     // First, as the scripted changes before it: a flight this frame starts

@@ -560,7 +560,24 @@ class World {
     void FireShot(Character& c, std::uint64_t now_ms);
 
     // One frame of the world's own life, after the clock moved to now_ms.
-    void Step(std::uint64_t now_ms, std::uint32_t frame_ms);
+    // Inline: the host's every frame calls it, and in most frames it is
+    // the one test below per character.
+    void Step(std::uint64_t now_ms, std::uint32_t frame_ms) {
+        if (steady_walk) {
+            StepSteadyWalk(frame_ms);
+        }
+        for (Character& c : chars) {
+            // Most characters have nothing of their own going on in most
+            // frames (the player standing on foot among them): this test is
+            // all they cost. It holds whenever any part of StepChar would
+            // change them.
+            bool busy = c.walk || c.on_fire || c.in_air || c.shoot_task || !c.anims.empty() ||
+                        (c.jump && !c.jump->left_ground);
+            if (c.exists && busy) [[unlikely]] {
+                StepChar(c, now_ms, frame_ms);
+            }
+        }
+    }
 
     // Characters, blips and cars the script still holds.
     std::size_t HeldChars() const;

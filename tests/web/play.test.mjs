@@ -1,5 +1,5 @@
 // play.test.mjs - the play page in a real browser: Debian's Chromium, from
-// file://, driven by playwright-core. The welcome text; keypad 5 held sets
+// file://, driven by playwright-core. The welcome text and the version; keypad 5 held sets
 // off blasts on the map while the korva bar falls; keypad 6 tapped brings a
 // squad member; walking and jumping; the on-screen keypad; the scenario and
 // the trace saved, and korva-sim run of that scenario writing that trace
@@ -45,6 +45,11 @@ after(async () => {
 test("the welcome text shows", async () => {
   await until("the welcome text", () =>
     document.getElementById("texts").textContent.includes("Welcome to KORVAFUL MODE MOD by Dornel."));
+});
+
+test("the header names the version korva-sim names", async () => {
+  const named = execFileSync(nativeSim, ["--version"]).toString().trim().split(" ").pop();
+  assert.equal(await page.textContent("#version"), named);
 });
 
 test("keypad 5 held sets off blasts on the map and the korva bar falls", async () => {

@@ -3,8 +3,8 @@
 // The switch saves the callee-saved registers and the floating-point control
 // words on the current stack, stores the stack pointer, and loads the other
 // side's. It costs a handful of instructions; no signal mask is touched
-// (unlike swapcontext), so a Wait round trip stays in the tens of
-// nanoseconds.
+// (unlike swapcontext), so a Wait round trip takes about as long as Boost's
+// jump_fcontext round trip (bench/HostBench.cpp measures both).
 
 #include "engine/ScriptScheduler.h"
 
@@ -31,53 +31,80 @@
 #error "the stand-in host's script switch is written for x86-64"
 #endif
 
-extern "C" __attribute__((visibility("hidden"))) void korva_switch_stack(void** save_sp,
-                                                                         void* load_sp);
+// Two copies of one switch: korva_switch_to_script (Resume) and
+// korva_switch_to_host (Yield, Abandon), so that each ends in a jump of its
+// own whose target the processor learns (the host's resume point, the
+// script's wait).
+extern "C" __attribute__((visibility("hidden"))) void korva_switch_to_script(void** save_sp,
+                                                                             void* load_sp);
+extern "C" __attribute__((visibility("hidden"))) void korva_switch_to_host(void** save_sp,
+                                                                           void* load_sp);
 extern "C" __attribute__((visibility("hidden"))) void korva_script_trampoline();
 
-// Layout pushed by korva_switch_stack, from the saved stack pointer upwards:
-// fp control words (8 bytes: mxcsr, x87 control word, two zero bytes), r15,
-// r14, r13, r12, rbx, rbp, return address. Loading the control words is
-// slow, and both sides nearly always run with the same modes, so they are
-// loaded only when the other side's differ from the current ones.
+// The frame a switch leaves on the stack it leaves, from the saved stack
+// pointer upwards: the floating-point control words (8 bytes: mxcsr, the x87
+// control word, two bytes unused), r12, r13, r14, r15, rbx, rbp, and the
+// return address (64 bytes in all).
+//
+// The switch goes on at the other side's return address with a jump rather
+// than a return: the processor predicts a return from its own record of
+// calls, which a switch of stacks always contradicts, while the jump's
+// target is the same every time. (The returns cost about ten nanoseconds a
+// round trip.)
+//
+// mxcsr is loaded every time: reading back what stmxcsr has just stored,
+// to load it only when it differs, costs more than loading it, since the
+// processor does not forward that store to a load. The x87 control word is
+// read back with a load of its own width, which is forwarded, and loaded
+// (slowly) only when the other side's differs. A wide load of both words
+// would wait for both stores to reach the cache.
 asm(R"(
+    .macro KORVA_SWITCH name
     .text
-    .globl korva_switch_stack
-    .hidden korva_switch_stack
-    .type korva_switch_stack,@function
-korva_switch_stack:
-    pushq %rbp
-    pushq %rbx
-    pushq %r12
-    pushq %r13
-    pushq %r14
-    pushq %r15
-    subq $8, %rsp
-    movq $0, (%rsp)
+    .globl \name
+    .hidden \name
+    .type \name,@function
+    .p2align 4
+\name:
+    subq $0x38, %rsp
     stmxcsr (%rsp)
     fnstcw 4(%rsp)
-    movq (%rsp), %rax
+    movq %r12, 0x08(%rsp)
+    movq %r13, 0x10(%rsp)
+    movq %r14, 0x18(%rsp)
+    movq %r15, 0x20(%rsp)
+    movq %rbx, 0x28(%rsp)
+    movq %rbp, 0x30(%rsp)
+    movzwl 4(%rsp), %ecx
     movq %rsp, (%rdi)
     movq %rsi, %rsp
-    cmpq (%rsp), %rax
-    je 1f
     ldmxcsr (%rsp)
-    fldcw 4(%rsp)
+    cmpw 4(%rsp), %cx
+    jne 2f
 1:
-    addq $8, %rsp
-    popq %r15
-    popq %r14
-    popq %r13
-    popq %r12
-    popq %rbx
-    popq %rbp
-    ret
-    .size korva_switch_stack, .-korva_switch_stack
+    movq 0x38(%rsp), %rdx
+    movq 0x08(%rsp), %r12
+    movq 0x10(%rsp), %r13
+    movq 0x18(%rsp), %r14
+    movq 0x20(%rsp), %r15
+    movq 0x28(%rsp), %rbx
+    movq 0x30(%rsp), %rbp
+    addq $0x40, %rsp
+    jmp *%rdx
+2:
+    fldcw 4(%rsp)
+    jmp 1b
+    .size \name, .-\name
+    .endm
+
+    KORVA_SWITCH korva_switch_to_script
+    KORVA_SWITCH korva_switch_to_host
 
     .globl korva_script_trampoline
     .hidden korva_script_trampoline
     .type korva_script_trampoline,@function
 korva_script_trampoline:
+    movq %r12, %rdi
     andq $-16, %rsp
     call korva_script_body
     ud2
@@ -104,18 +131,12 @@ struct ScriptScheduler::Impl {
 #endif
 };
 
-namespace {
-// The script that korva_script_body starts. Only one script is being entered
-// at any moment on this thread.
-// Initial-exec: Resume sets it every time, and the default model for a
-// shared library would make that a call into the dynamic loader.
-thread_local __attribute__((tls_model("initial-exec"))) ScriptScheduler::Impl* g_entering = nullptr;
-} // namespace
-
 } // namespace sim
 
-extern "C" void korva_script_body() {
-    sim::ScriptScheduler::Impl* impl = sim::g_entering;
+// The first switch to a script lands in the trampoline, which hands on the
+// scheduler that Start left in the frame's r12.
+extern "C" __attribute__((visibility("hidden"))) void
+korva_script_body(sim::ScriptScheduler::Impl* impl) {
 #if defined(KORVA_ASAN)
     __sanitizer_finish_switch_fiber(nullptr, &impl->host_stack_bottom, &impl->host_stack_size);
 #endif
@@ -168,14 +189,15 @@ void ScriptScheduler::Start(Entry entry) {
     assert(!started_ && entry != nullptr);
     started_ = true;
     impl_->entry = entry;
+    // The frame a switch would have left (see the switch above), the last
+    // word of the mapping kept free so the trampoline starts aligned.
     char* top = static_cast<char*>(impl_->stack) + impl_->map_bytes;
-    auto* sp = reinterpret_cast<std::uint64_t*>(top);
-    *--sp = 0;                                                         // keeps alignment
-    *--sp = reinterpret_cast<std::uint64_t>(&korva_script_trampoline); // return address
-    for (int i = 0; i < 6; ++i) {
-        *--sp = 0; // rbp rbx r12 r13 r14 r15
+    auto* sp = reinterpret_cast<std::uint64_t*>(top) - 9;
+    for (int i = 0; i < 9; ++i) {
+        sp[i] = 0;
     }
-    --sp;
+    sp[1] = reinterpret_cast<std::uint64_t>(impl_.get());              // r12, for the trampoline
+    sp[7] = reinterpret_cast<std::uint64_t>(&korva_script_trampoline); // return address
     // Start the script with the host's current floating-point modes.
     std::uint32_t mxcsr = 0;
     std::uint16_t fpucw = 0;
@@ -193,14 +215,13 @@ void ScriptScheduler::Resume() {
         return;
     }
     in_script_ = true;
-    g_entering = impl_.get();
 #if defined(KORVA_ASAN)
     __sanitizer_start_switch_fiber(&impl_->host_fake_stack, impl_->stack, impl_->map_bytes);
 #endif
     // The script clears in_script_ as it leaves (Yield, Abandon), so that
     // the switch is this function's last act: its return goes straight to
     // the host's frame loop, one unpredictable return fewer per frame.
-    korva_switch_stack(&impl_->host_sp, impl_->script_sp);
+    korva_switch_to_script(&impl_->host_sp, impl_->script_sp);
 #if defined(KORVA_ASAN)
     __sanitizer_finish_switch_fiber(impl_->host_fake_stack, nullptr, nullptr);
 #endif
@@ -216,7 +237,7 @@ void ScriptScheduler::Yield() {
     // Without the sanitizer the switch is the last act here too: the
     // script's return goes straight to whoever called Yield's caller, when
     // that caller ends with the call (as Wait does).
-    korva_switch_stack(&impl_->script_sp, impl_->host_sp);
+    korva_switch_to_host(&impl_->script_sp, impl_->host_sp);
 #if defined(KORVA_ASAN)
     __sanitizer_finish_switch_fiber(impl_->script_fake_stack, &impl_->host_stack_bottom,
                                     &impl_->host_stack_size);
@@ -234,7 +255,7 @@ void ScriptScheduler::Abandon() {
     // nullptr: this stack is never switched to again.
     __sanitizer_start_switch_fiber(nullptr, impl_->host_stack_bottom, impl_->host_stack_size);
 #endif
-    korva_switch_stack(&impl_->script_sp, impl_->host_sp);
+    korva_switch_to_host(&impl_->script_sp, impl_->host_sp);
     __builtin_unreachable();
 }
 

@@ -1,7 +1,9 @@
 // TraceSpeedPathsTest.cpp - the trace writer's quick paths write the same
 // bytes as the general ones: whole floats written as integers, texts
-// appended a run at a time around the characters that need escaping, and
-// nothing at all written while tracing is off.
+// scanned eight or sixteen characters at a time and copied a run at a time
+// around the characters that need escaping, the line number counted on as
+// text and the time kept as text between lines, and nothing at all written
+// while tracing is off.
 
 #include "engine/TraceWriter.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace korva_test {
 namespace {
@@ -95,6 +98,79 @@ TEST(TraceSpeedPaths, TextsAreEscapedWhereverTheSpecialCharactersFall) {
             std::string(R"({"seq":0,"t":0,"fn":"PrintStringWithLiteralStringNow","args":[)") +
             c.json + "]}\n";
         EXPECT_EQ(LineWithText(c.text), expected) << c.json;
+    }
+}
+
+// Escaping one character at a time, by the definition.
+std::string EscapedByDefinition(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+TEST(TraceSpeedPaths, EachSpecialCharacterAtEachPlaceOfTheScans) {
+    // Every character that needs escaping, its neighbours that do not, and
+    // bytes of UTF-8, at every place of texts of up to two and a half
+    // sixteen-byte scans, the text starting at every place of a sixteen-byte
+    // block (the scans read whole blocks), after zero bytes that would end
+    // it and before characters that would need escaping, were they part of
+    // it.
+    const unsigned char specials[] = {0x01, 0x1f, 0x20, '"', '!', '#', '\\', '[', ']', 0x80, 0xff};
+    alignas(16) char buffer[16 + 40 + 1 + 32];
+    auto line = [](const std::string& text) {
+        return std::string(R"({"seq":0,"t":0,"fn":"PrintStringWithLiteralStringNow","args":[)") +
+               EscapedByDefinition(text) + "]}\n";
+    };
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            std::memset(buffer, '"', sizeof buffer);
+            std::memset(buffer, '\0', offset);
+            char* text = buffer + offset;
+            std::memset(text, 'x', length);
+            text[length] = '\0';
+            ASSERT_EQ(LineWithText(text), line(text))
+                << "offset " << offset << ", length " << length;
+            for (std::size_t at = 0; at < length; ++at) {
+                for (unsigned char c : specials) {
+                    text[at] = static_cast<char>(c);
+                    ASSERT_EQ(LineWithText(text), line(std::string(text, length)))
+                        << "offset " << offset << ", length " << length << ", at " << at
+                        << ", byte " << int(c);
+                }
+                text[at] = 'x';
+            }
+        }
+    }
+}
+
+TEST(TraceSpeedPaths, LineNumbersAndTimesAcrossEveryNewDigit) {
+    sim::TraceWriter tw;
+    tw.KeepInMemory(true);
+    // The time changes every third line and grows a digit now and then.
+    for (std::uint64_t i = 0; i < 100001; ++i) {
+        tw.Begin(i / 3 * 7, "Wait");
+        tw.ArgU32(0);
+        tw.End();
+    }
+    std::vector<std::string> lines = tw.Lines();
+    ASSERT_EQ(lines.size(), 100001u);
+    for (std::uint64_t i = 0; i < lines.size(); ++i) {
+        std::string expected = "{\"seq\":" + std::to_string(i) +
+                               ",\"t\":" + std::to_string(i / 3 * 7) +
+                               ",\"fn\":\"Wait\",\"args\":[0]}";
+        ASSERT_EQ(lines[i], expected) << i;
     }
 }
 

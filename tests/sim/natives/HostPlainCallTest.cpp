@@ -1,12 +1,13 @@
-// HostQuickRoadTest.cpp - a native's quick road (a plain call: tracing off,
-// no observer, no answers) leaves the world exactly as the whole road does.
-// Each case runs the same script twice, once with nothing recorded and once
-// with the trace kept, and compares what the world holds afterwards.
+// HostPlainCallTest.cpp - a native's plain-call shortcut (CallMode.h:
+// nothing recorded, no answers, no fault) leaves the world exactly as the
+// whole road does. Each case runs the same script twice, once with nothing
+// recorded and once with the trace kept, and compares what the world holds
+// afterwards.
 
 #include "support/HostFixture.h"
 
-#include "host/ScriptNatives.h"
 #include "engine/CallObserver.h"
+#include "host/ScriptNatives.h"
 #include "natives/Host.h"
 
 #include <gtest/gtest.h>
@@ -89,13 +90,13 @@ void FaultAtThirdFrame(sim::Host& h) {
     h.timeline().At(3 * 33, "fault", [&h](sim::World&, std::uint64_t) { h.Fault("stop here"); });
 }
 
-struct QuickRoadCase {
+struct PlainCallCase {
     const char* name;
     void (*entry)();
     std::function<void(sim::Host&)> set_up;
 };
 
-void PrintTo(const QuickRoadCase& c, std::ostream* os) {
+void PrintTo(const PlainCallCase& c, std::ostream* os) {
     *os << c.name;
 }
 
@@ -120,7 +121,7 @@ Speeds SpeedsOf(const sim::World& w, Char handle) {
     return out;
 }
 
-Outcome RunCase(const QuickRoadCase& c, bool traced) {
+Outcome RunCase(const PlainCallCase& c, bool traced) {
     sim::HostOptions options;
     options.trace_in_memory = traced;
     sim::Host host(options);
@@ -133,31 +134,31 @@ Outcome RunCase(const QuickRoadCase& c, bool traced) {
                    SpeedsOf(host.world(), kSecond)};
 }
 
-class HostQuickRoad : public ::testing::TestWithParam<QuickRoadCase> {};
+class HostPlainCall : public ::testing::TestWithParam<PlainCallCase> {};
 
-TEST_P(HostQuickRoad, LeavesTheWorldAsTheWholeRoadDoes) {
-    Outcome quick = RunCase(GetParam(), false);
+TEST_P(HostPlainCall, LeavesTheWorldAsTheWholeRoadDoes) {
+    Outcome plain = RunCase(GetParam(), false);
     Outcome whole = RunCase(GetParam(), true);
-    EXPECT_EQ(quick.fault, whole.fault);
-    EXPECT_EQ(quick.stale, whole.stale);
-    EXPECT_EQ(quick.player, whole.player);
-    EXPECT_EQ(quick.second, whole.second);
+    EXPECT_EQ(plain.fault, whole.fault);
+    EXPECT_EQ(plain.stale, whole.stale);
+    EXPECT_EQ(plain.player, whole.player);
+    EXPECT_EQ(plain.second, whole.second);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HostQuickRoad,
-    ::testing::Values(QuickRoadCase{"KnownPairAgain", &KnownPairAgain, nullptr},
-                      QuickRoadCase{"SameTextsElsewhere", &SameTextsElsewhere, nullptr},
-                      QuickRoadCase{"ManyPairsOverFrames", &ManyPairsOverFrames, nullptr},
-                      QuickRoadCase{"GoneCharacter", &GoneCharacter,
+    Cases, HostPlainCall,
+    ::testing::Values(PlainCallCase{"KnownPairAgain", &KnownPairAgain, nullptr},
+                      PlainCallCase{"SameTextsElsewhere", &SameTextsElsewhere, nullptr},
+                      PlainCallCase{"ManyPairsOverFrames", &ManyPairsOverFrames, nullptr},
+                      PlainCallCase{"GoneCharacter", &GoneCharacter,
                                     [](sim::Host& h) { h.world().NewChar({}, 0).exists = false; }},
-                      QuickRoadCase{"UnknownCharacter", &UnknownCharacter, nullptr},
-                      QuickRoadCase{"FaultWhileWaiting", &SpeedEveryFrame, &FaultAtThirdFrame}),
-    [](const ::testing::TestParamInfo<QuickRoadCase>& info) { return info.param.name; });
+                      PlainCallCase{"UnknownCharacter", &UnknownCharacter, nullptr},
+                      PlainCallCase{"FaultWhileWaiting", &SpeedEveryFrame, &FaultAtThirdFrame}),
+    [](const ::testing::TestParamInfo<PlainCallCase>& info) { return info.param.name; });
 
-// What the cases above must show, so that a quick road that agreed with a
+// What the cases above must show, so that a shortcut that agreed with a
 // broken whole road would still fail.
-TEST(HostQuickRoadOutcomes, AreTheOnesTheScriptsAskFor) {
+TEST(HostPlainCallOutcomes, AreTheOnesTheScriptsAskFor) {
     Outcome known = RunCase({"", &KnownPairAgain, nullptr}, false);
     EXPECT_EQ(known.fault, "");
     EXPECT_EQ(known.player,
@@ -195,7 +196,7 @@ struct CountCalls : sim::CallObserver {
     void OnCall(const sim::ObservedCall&) override { ++calls; }
 };
 
-TEST(HostQuickRoadPlugin, SteadyFramesSetTheSameSpeedsHoweverTheyAreRecorded) {
+TEST(HostPlainCallPlugin, SteadyFramesSetTheSameSpeedsHoweverTheyAreRecorded) {
     auto run = [](bool traced, bool observed) {
         sim::HostOptions options;
         options.trace_in_memory = traced;
@@ -209,13 +210,13 @@ TEST(HostQuickRoadPlugin, SteadyFramesSetTheSameSpeedsHoweverTheyAreRecorded) {
         host.SetCallObserver(nullptr);
         return std::make_pair(SpeedsOf(host.world(), kPlayer), counter.calls);
     };
-    auto quick = run(false, false);
+    auto plain = run(false, false);
     auto traced = run(true, false);
     auto observed = run(false, true);
-    ASSERT_GT(quick.first.size(), 200u);
-    EXPECT_GT(std::get<3>(quick.first.front()), 1000u); // set in every frame
-    EXPECT_EQ(quick.first, traced.first);
-    EXPECT_EQ(quick.first, observed.first);
+    ASSERT_GT(plain.first.size(), 200u);
+    EXPECT_GT(std::get<3>(plain.first.front()), 1000u); // set in every frame
+    EXPECT_EQ(plain.first, traced.first);
+    EXPECT_EQ(plain.first, observed.first);
     EXPECT_GT(observed.second, 200u * 1800u); // every frame's calls were seen
 }
 
