@@ -101,12 +101,19 @@ struct ScriptScheduler::Impl {
     bool rewinding = false; // Resume started a rewind that Yield has not stopped
 };
 
+namespace {
+// The scheduler whose script is running: one at a time, on the one thread.
+ScriptScheduler::Impl* g_running = nullptr;
+} // namespace
+
 } // namespace sim
 
 // The switch's script side: see the top of this file for why it is a
-// function of its own, and exported.
-extern "C" [[gnu::noinline]] EMSCRIPTEN_KEEPALIVE void
-korva_script_switch(sim::ScriptScheduler::Impl* impl) {
+// function of its own, and exported. It takes nothing, so that Yield, which
+// only calls it, is small enough for binaryen to inline into Wait: one frame
+// fewer to save and restore at every switch.
+extern "C" [[gnu::noinline]] EMSCRIPTEN_KEEPALIVE void korva_script_switch() {
+    sim::ScriptScheduler::Impl* impl = sim::g_running;
     if (impl->rewinding) {
         // Resumed: every frame is back, and the script goes on from here.
         impl->rewinding = false;
@@ -139,9 +146,11 @@ void RunScript(ScriptScheduler::Impl* impl, bool* over) {
         impl->rewinding = true;
         korva_asyncify_start_rewind(&impl->data);
     }
+    g_running = impl;
     if (korva_script_run(impl->entry) != 0) {
         *over = true;
     }
+    g_running = nullptr;
     if (impl->unwinding) {
         // The script waits: keep where its stack stands for the rewind.
         korva_asyncify_stop_unwind();
@@ -186,8 +195,8 @@ void ScriptScheduler::Resume() {
 }
 
 void ScriptScheduler::Yield() {
-    assert(in_script_);
-    korva_script_switch(impl_.get());
+    assert(in_script_ && impl_.get() == g_running);
+    korva_script_switch();
 }
 
 void ScriptScheduler::Abandon() {
