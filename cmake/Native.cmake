@@ -65,7 +65,9 @@ if(KORVA_BUILD_TESTS)
     enable_testing()
     find_package(GTest REQUIRED)
     file(GLOB_RECURSE KORVA_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX "/tests/wine/")
+    # The Wine and WebAssembly stages' programs are built by their own builds
+    # (a program of theirs has its own main, which would take gtest's place).
+    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX "/tests/(wine|wasm)/")
     add_executable(korva_tests ${KORVA_TEST_SOURCES})
     target_compile_options(korva_tests PRIVATE ${KORVA_WARNINGS})
     target_include_directories(korva_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)

@@ -6,6 +6,7 @@
 #   Header-only libraries, one folder each
 #   The stand-in host's rooms and the plug-in, linked together
 #   korva-sim.js: korva-sim's commands under node
+#   Tests (tests/wasm), benchmarks
 #   The play page's program (see web/)
 #
 # emcc's JavaScript optimizer needs Debian's node modules (the presets set
@@ -74,12 +75,35 @@ target_link_libraries(korva_tools_common PUBLIC alice korva_version)
 add_dependencies(korva_tools_common korva_room_rule)
 
 # What every program of this build links with: Asyncify for the script's
-# fiber, exceptions, memory that grows with the session.
+# switch, exceptions, memory that grows with the session.
+#
+# Asyncify instruments only what can be on the script's stack when it
+# waits (sim/engine/wasm/ScriptSchedulerWasm.cpp): the functions that reach
+# the switch by direct calls, which the pass finds itself, and those that
+# reach it through an indirect call, which it cannot see and which the
+# programs that run the plug-in name in KORVA_WASM_PLUGIN_LINK. Every other
+# indirect call (the call observer, the answer source, the standard
+# library's) is left alone, and so are the natives: instrumenting them all
+# made the whole build five times slower.
 set(KORVA_WASM_LINK
     -sASYNCIFY=1
+    -sASYNCIFY_IGNORE_INDIRECT=1
+    --js-library ${CMAKE_SOURCE_DIR}/sim/engine/wasm/ScriptSwitch.js
     -sALLOW_MEMORY_GROWTH=1
     -sDYNAMIC_EXECUTION=0
     ${KORVA_WASM_EXCEPTIONS})
+set(KORVA_WASM_LINK_DEPENDS ${CMAKE_SOURCE_DIR}/sim/engine/wasm/ScriptSwitch.js)
+
+# The plug-in reaches Wait through one indirect call: the dispatch calls the
+# abilities from a table (plugin/abilities/AbilityDispatch.cpp). It is
+# instrumented by name, and exported so that it stays a function of that
+# name: binaryen would otherwise inline it into the frame loop, its one
+# caller, before Asyncify runs. (At -O3 LLVM turns that table into direct
+# calls anyway; the name keeps the build right when it does not.) A
+# function missing here breaks the traces of the wasm stage, which plays
+# every ability.
+set(KORVA_WASM_PLUGIN_EXPORTS __Z15PollAbilityKeysv)
+set(KORVA_WASM_PLUGIN_LINK "-sASYNCIFY_ADD=PollAbilityKeys()")
 
 #-----------------------------------------------------------------------------
 # korva-sim.js
@@ -90,11 +114,13 @@ add_executable(korva-sim ${CMAKE_SOURCE_DIR}/tools/wasm/korva-sim.cpp)
 target_compile_options(korva-sim PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
 target_compile_definitions(korva-sim PRIVATE KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_libraries(korva-sim PRIVATE korva_tools_common)
-target_link_options(korva-sim PRIVATE ${KORVA_WASM_LINK}
+target_link_options(korva-sim PRIVATE ${KORVA_WASM_LINK} ${KORVA_WASM_PLUGIN_LINK}
+    -sEXPORTED_FUNCTIONS=_main,${KORVA_WASM_PLUGIN_EXPORTS}
     -sSINGLE_FILE=1
     -sENVIRONMENT=node
     -sNODERAWFS=1
     -sEXIT_RUNTIME=1)
+set_property(TARGET korva-sim APPEND PROPERTY LINK_DEPENDS ${KORVA_WASM_LINK_DEPENDS})
 
 #-----------------------------------------------------------------------------
 # Tests (tests/wasm)
@@ -103,6 +129,24 @@ target_link_options(korva-sim PRIVATE ${KORVA_WASM_LINK}
 if(KORVA_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/wasm)
+endif()
+
+#-----------------------------------------------------------------------------
+# Benchmarks (scripts/wasm-bench.sh)
+#-----------------------------------------------------------------------------
+
+# The host's Wait round trip and steady frames, as korva_bench_host times
+# them natively.
+if(KORVA_BUILD_BENCH)
+    add_executable(korva-wasm-bench ${CMAKE_SOURCE_DIR}/bench/WasmHostBench.cpp)
+    target_compile_options(korva-wasm-bench PRIVATE ${KORVA_WARNINGS})
+    target_link_libraries(korva-wasm-bench PRIVATE alice)
+    target_link_options(korva-wasm-bench PRIVATE ${KORVA_WASM_LINK} ${KORVA_WASM_PLUGIN_LINK}
+        -sEXPORTED_FUNCTIONS=_main,${KORVA_WASM_PLUGIN_EXPORTS}
+        -sSINGLE_FILE=1
+        -sENVIRONMENT=node
+        -sEXIT_RUNTIME=1)
+    set_property(TARGET korva-wasm-bench APPEND PROPERTY LINK_DEPENDS ${KORVA_WASM_LINK_DEPENDS})
 endif()
 
 #-----------------------------------------------------------------------------
@@ -115,12 +159,13 @@ endif()
 add_executable(korva-play ${CMAKE_SOURCE_DIR}/tools/wasm/korva-play.cpp)
 target_compile_options(korva-play PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
 target_link_libraries(korva-play PRIVATE alice)
-target_link_options(korva-play PRIVATE ${KORVA_WASM_LINK}
+target_link_options(korva-play PRIVATE ${KORVA_WASM_LINK} ${KORVA_WASM_PLUGIN_LINK}
     -sENVIRONMENT=web
     -sMODULARIZE=1
     -sEXPORT_NAME=KorvaPlay
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8
-    -sEXPORTED_FUNCTIONS=_malloc,_free)
+    -sEXPORTED_FUNCTIONS=_malloc,_free,${KORVA_WASM_PLUGIN_EXPORTS})
+set_property(TARGET korva-play APPEND PROPERTY LINK_DEPENDS ${KORVA_WASM_LINK_DEPENDS})
 
 # out/play.html's source: the page, its script and style, the starting world
 # and the program, put together into one file.

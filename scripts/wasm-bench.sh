@@ -1,25 +1,98 @@
 #!/usr/bin/env bash
-# The WebAssembly build's speed beside the native build's, in one run: both
-# korva-sim builds play the default session stretched to an hour of game
-# time with no trace (steady on-foot frames after the first minute), and
-# the play page's time per drawn frame with a hundred blasts on the map.
+# The WebAssembly build's speed beside the native build's, in one run:
+#
+#   1. korva-sim run, both builds, the default session stretched to an hour
+#      of game time with no trace (the abilities of the first minute, then
+#      steady on-foot frames; the session log observes every call), in
+#      turns, the median of the runs;
+#   2. the host's own benchmark of a Wait(0) round trip and of steady
+#      on-foot frames with tracing off: korva_bench_host (preset bench)
+#      natively, korva-wasm-bench.js under node, in turns, the median of
+#      the turns' medians;
+#   3. the play page's time per drawn frame in headless Chromium with a
+#      hundred blasts on the map.
+#
+#   scripts/wasm-bench.sh [--runs N] [--before REV]
+#
+# --runs N      runs (turns) of each build (default 5)
+# --before REV  also time the wasm korva-sim of the git revision REV, built
+#               in build/wasm-before, in turns with the others
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+runs=5
+before=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --runs) runs="$2"; shift 2 ;;
+        --before) before="$2"; shift 2 ;;
+        *) echo "wasm-bench: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+
 scripts/install-deps.sh core wasm browser >&2
 cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
-cmake --preset wasm >/dev/null && cmake --build --preset wasm >/dev/null
+cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null
+cmake --preset wasm -DKORVA_BUILD_BENCH=ON >/dev/null && cmake --build --preset wasm >/dev/null
 scripts/play.sh >/dev/null
 [ -d node_modules/playwright-core ] || PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null
 
-fps() {
-    local out frames wall
-    out=$("$@" run scenarios/default.json --duration 3600000)
-    frames=$(sed -n 's/.* in \([0-9]*\) frames of.*/\1/p' <<<"$out")
-    wall=$(sed -n 's/^ *wall time *\([0-9.]*\) s.*/\1/p' <<<"$out")
-    awk -v f="$frames" -v w="$wall" 'BEGIN { printf "%d frames in %.2f s: %.0f frames/s\n", f, w, f / w }'
-}
-for i in 1 2 3; do
-    echo "native: $(fps build/release/korva-sim)"
-    echo "wasm:   $(fps node build/wasm/korva-sim.js)"
+sims=("native|build/release/korva-sim" "wasm|node build/wasm/korva-sim.js")
+if [ -n "$before" ]; then
+    rev=$(git rev-parse --short "$before")
+    src=build/wasm-before/src
+    rm -rf "$src" && mkdir -p "$src"
+    git archive "$rev" | tar -x -C "$src"
+    echo "== building the wasm korva-sim of $rev in build/wasm-before ==" >&2
+    NODE_PATH=/usr/share/nodejs cmake -S "$src" -B build/wasm-before/build -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+        -DCMAKE_BUILD_TYPE=Release -DKORVA_BUILD_TESTS=OFF >/dev/null
+    NODE_PATH=/usr/share/nodejs cmake --build build/wasm-before/build --target korva-sim >/dev/null
+    sims+=("wasm $rev|node build/wasm-before/build/korva-sim.js")
+fi
+
+echo "machine: $(nproc) cpus, $(grep -m1 'model name' /proc/cpuinfo | sed 's/^model name\s*:\s*//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "== korva-sim run, the default session stretched to an hour, no trace: median of $runs runs in turns =="
+declare -A walls
+for _ in $(seq "$runs"); do
+    for entry in "${sims[@]}"; do
+        name=${entry%%|*}
+        read -r -a cmd <<<"${entry#*|}"
+        out=$("${cmd[@]}" run scenarios/default.json --duration 3600000)
+        frames=$(sed -n 's/.* in \([0-9]*\) frames of.*/\1/p' <<<"$out")
+        walls[$name]="${walls[$name]:-} $(sed -n 's/^ *wall time *\([0-9.]*\) s.*/\1/p' <<<"$out")"
+    done
 done
+native_fps=""
+for entry in "${sims[@]}"; do
+    name=${entry%%|*}
+    median=$(tr ' ' '\n' <<<"${walls[$name]}" | sed '/^$/d' | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+    fps=$(awk -v f="$frames" -v w="$median" 'BEGIN { printf "%.0f", f / w }')
+    [ -z "$native_fps" ] && native_fps=$fps
+    awk -v n="$name" -v f="$frames" -v w="$median" -v fps="$fps" -v nat="$native_fps" -v all="${walls[$name]}" \
+        'BEGIN { printf "  %-14s %d frames in %.2f s: %7.0f frames/s  %.2f of native   (runs:%s s)\n", n, f, w, fps, fps / nat, all }'
+done
+
+echo
+echo "== the host's benchmark: Wait(0) round trip with the frame step, steady on-foot frames with tracing off; $runs turns =="
+nw=() nf=() ww=() wf=()
+for _ in $(seq "$runs"); do
+    native=$(build/bench/korva_bench_host --benchmark_filter='BM_WaitRoundTrip|BM_HostFrame_TraceOff' \
+        --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median')
+    nw+=("$(awk '/BM_WaitRoundTrip_median/ { print $2 / 100 }' <<<"$native")")
+    nf+=("$(awk '/BM_HostFrame_TraceOff_median/ { print $2 / 100 }' <<<"$native")")
+    wasm=$(node build/wasm/korva-wasm-bench.js --repetitions 3)
+    ww+=("$(awk '$1 == "wait" { print $2 }' <<<"$wasm")")
+    wf+=("$(awk '$1 == "frame" { print $2 }' <<<"$wasm")")
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+awk -v nw="$(median "${nw[@]}")" -v nf="$(median "${nf[@]}")" -v ww="$(median "${ww[@]}")" \
+    -v wf="$(median "${wf[@]}")" -v nfs="${nf[*]}" -v wfs="${wf[*]}" 'BEGIN {
+    printf "  native (korva_bench_host)   Wait(0) %6.1f ns   frame %7.1f ns: %7.0f frames/s                (frames: %s ns)\n", nw, nf, 1e9 / nf, nfs
+    printf "  wasm (korva-wasm-bench.js)  Wait(0) %6.1f ns   frame %7.1f ns: %7.0f frames/s  %.2f of native (frames: %s ns)\n", ww, wf, 1e9 / wf, nf / wf, wfs
+}'
+
+echo
+echo "== the play page in headless Chromium =="
 node tests/web/bench.mjs

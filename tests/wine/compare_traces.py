@@ -3,11 +3,12 @@
 shipped module under Wine, or the WebAssembly build under node), and compares
 the two call traces byte for byte.
 
-usage: compare_traces.py --traces DIR --name NAME --differ KORVA_SIM
+usage: compare_traces.py --traces DIR --name NAME --differ KORVA_SIM [--status N]
                          --native CMD... (--wine|--wasm) CMD...
 
 In each command the word {trace} stands for the trace file to write. Each
-command must exit with status 0 within the timeout. On a difference,
+command must exit with status N (default 0: a run that stops on a fault
+exits with 1) within the timeout. On a difference,
 `KORVA_SIM diff` tells the first differing call, with the calls before it;
 both traces are kept in DIR.
 """
@@ -21,7 +22,7 @@ from pathlib import Path
 TIMEOUT_S = 300
 
 
-def run(label, command, trace):
+def run(label, command, trace, status):
     command = [part.replace("{trace}", str(trace)) for part in command]
     if trace.exists():
         trace.unlink()
@@ -40,8 +41,8 @@ def run(label, command, trace):
     output = proc.stdout.decode(errors="replace").strip()
     if output:
         print(f"{label} said:\n{output}")
-    if proc.returncode != 0:
-        print(f"{label}: exit status {proc.returncode}: {' '.join(command)}")
+    if proc.returncode != status:
+        print(f"{label}: exit status {proc.returncode}, not {status}: {' '.join(command)}")
         return False
     if not trace.exists():
         print(f"{label}: wrote no trace to {trace}")
@@ -95,6 +96,7 @@ def main(argv):
     ap.add_argument("--traces", required=True)
     ap.add_argument("--name", required=True)
     ap.add_argument("--differ", required=True, help="korva-sim, whose diff tells a difference")
+    ap.add_argument("--status", type=int, default=0, help="the exit status both commands must give")
     args = ap.parse_args(argv[1:at_native])
     if not native_cmd or not wine_cmd:
         ap.error("both commands are needed")
@@ -103,7 +105,8 @@ def main(argv):
     out.mkdir(parents=True, exist_ok=True)
     native_trace = out / f"{args.name}.native.jsonl"
     wine_trace = out / f"{args.name}.{other}.jsonl"
-    if not run("native", native_cmd, native_trace) or not run(other, wine_cmd, wine_trace):
+    if (not run("native", native_cmd, native_trace, args.status)
+            or not run(other, wine_cmd, wine_trace, args.status)):
         return 1
 
     a = native_trace.read_bytes()

@@ -12,9 +12,8 @@
 //
 // One instance of this program plays one session: the page makes a new
 // instance for every session, which gives the plug-in a fresh load.
-// korva_play_step switches to the script's fiber, and so returns nothing:
-// a function that switches loses its return value at the first switch; the
-// page reads what it needs through the other calls.
+// korva_play_step returns nothing: the page reads what it needs through the
+// other calls.
 
 #include "engine/PluginModule.h"
 #include "session/LiveSession.h"

@@ -18,7 +18,6 @@
 #include "common/ToolCommon.h"
 #include "engine/PluginModule.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -47,7 +46,5 @@ int main(int argc, char** argv) {
     program.module_help = "the plug-in module (only the linked-in one)";
     program.module = sim::PluginModule::kLinkedModuleName;
     program.default_scenario = [program_dir] { return DefaultScenarioPath(program_dir); };
-    // A status returned from main is lost where the script's switches have
-    // unwound main's stack; exit hands it to node whatever happened.
-    std::exit(sim::RunKorvaSim(argc, argv, program));
+    return sim::RunKorvaSim(argc, argv, program);
 }
