@@ -682,7 +682,7 @@ void ReadEvents(const Reader& r, const Members& top, Scenario* s) {
         }
         std::string kind = e["do"].get<std::string>();
         auto shape = std::find_if(EventSpecs().begin(), EventSpecs().end(),
-                                  [&](const EventSpec& spec) { return kind == spec.kind; });
+                                  [&](const EventSpec& shape) { return kind == shape.kind; });
         if (shape == EventSpecs().end()) {
             r.Fail(pointer + "/do",
                    "unknown event " + Quoted(kind) + "; events are " + EventKinds());
