@@ -1,6 +1,8 @@
 #include "natives/Host.h"
 #include "natives/NativeCall.h"
 
+#include "engine/Invariant.h"
+
 #include <cassert>
 #include <cstdio>
 
@@ -8,7 +10,7 @@ namespace sim {
 
 Host::Host(HostOptions options)
     : options_(std::move(options)), clock_(options_.frame_ms), random_(options_.seed) {
-    assert(current_ == nullptr && "one live host per process");
+    KORVA_INVARIANT(current_ == nullptr, "one live host per process");
     current_ = this;
     trace_.KeepInMemory(options_.trace_in_memory);
     if (!options_.trace_path.empty()) {
