@@ -79,6 +79,8 @@ if(KORVA_BUILD_TESTS)
     add_dependencies(korva_tests korva)
     include(GoogleTest)
     gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60)
+    # The test command's stages stop at the first failing command.
+    add_test(NAME scripts.stage COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/stage_test.sh)
 endif()
 
 include(cmake/Fuzz.cmake)
