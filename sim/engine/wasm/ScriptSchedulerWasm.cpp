@@ -157,6 +157,11 @@ void RunScript(ScriptScheduler::Impl* impl, bool* over) {
         korva_asyncify_stop_unwind();
         impl->unwinding = false;
         impl->script_sp = emscripten_stack_get_current();
+        // WebAssembly has no guard page below the script's stack: a script
+        // that ran past its bottom has written into the heap, and nothing
+        // of this run can be trusted after that.
+        KORVA_INVARIANT(impl->script_sp > reinterpret_cast<std::uintptr_t>(impl->stack.get()),
+                        "the script stays within its stack");
     } else {
         // The plug-in's entry never returns; a script that does is over.
         *over = true;
