@@ -104,9 +104,10 @@ if(KORVA_BUILD_TESTS)
     find_package(GTest REQUIRED)
     file(GLOB_RECURSE KORVA_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
     # The Wine and WebAssembly stages' programs are built by their own builds
-    # (a program of theirs has its own main, which would take gtest's place);
+    # (a program of theirs has its own main, which would take gtest's place,
+    # as the scheduler's contract, which every build runs, has);
     # tests/cmake holds planted breaches of the rooms' rule, for its test.
-    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX "/tests/(wine|wasm|cmake)/")
+    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX "/tests/(wine|wasm|cmake)/|/SchedulerContract.cpp$")
     add_executable(korva_tests ${KORVA_TEST_SOURCES})
     target_compile_options(korva_tests PRIVATE ${KORVA_WARNINGS})
     target_include_directories(korva_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -118,6 +119,11 @@ if(KORVA_BUILD_TESTS)
     add_dependencies(korva_tests korva)
     include(GoogleTest)
     gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60)
+    # The scheduler's contract, one program that every build runs.
+    add_executable(korva_scheduler_contract ${CMAKE_SOURCE_DIR}/tests/sim/engine/SchedulerContract.cpp)
+    target_compile_options(korva_scheduler_contract PRIVATE ${KORVA_WARNINGS})
+    target_link_libraries(korva_scheduler_contract PRIVATE alice)
+    add_test(NAME sim.scheduler_contract COMMAND korva_scheduler_contract)
     # The test command's stages stop at the first failing command.
     add_test(NAME scripts.stage COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/stage_test.sh)
     # The rooms' rule refuses each way it can be broken. The test reads the
