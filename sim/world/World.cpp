@@ -27,7 +27,10 @@ namespace sim {
 //-----------------------------------------------------------------------------
 
 void Keyboard::Press(int vk) {
-    std::uint16_t& s = state[vk & 255];
+    if (!IsKey(vk)) {
+        return;
+    }
+    std::uint16_t& s = state[vk];
     if ((s & 0xFF00) == 0xFF00) {
         return; // already down: the platform flips the toggle once per press
     }
@@ -36,7 +39,10 @@ void Keyboard::Press(int vk) {
 }
 
 void Keyboard::Release(int vk) {
-    std::uint16_t& s = state[vk & 255];
+    if (!IsKey(vk)) {
+        return;
+    }
+    std::uint16_t& s = state[vk];
     s = static_cast<std::uint16_t>(s & 1);
 }
 
