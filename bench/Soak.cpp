@@ -30,9 +30,10 @@
 //   Counting what the world holds; the report
 //   main
 
+#include "engine/Random.h"
+#include "korva/KorvaBoundaries.h"
 #include "natives/ChaosAnswers.h"
 #include "natives/Host.h"
-#include "engine/Random.h"
 
 #include <chrono>
 #include <cstdint>
@@ -312,7 +313,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", host.fault().c_str());
         return 1;
     }
-    sim::ChaosAnswers chaos(seed);
+    sim::ChaosAnswers chaos(seed, sim::KorvaBoundaries());
     if (mode == "chaos") {
         host.SetAnswers(&chaos);
     }
@@ -339,8 +340,8 @@ int main(int argc, char** argv) {
             most.held_chars = std::max(most.held_chars, chars);
             most.live_blips = std::max(most.live_blips, blips);
             most.held_cars = std::max(most.held_cars, cars);
-            over_limit = over_limit || chars > kMaxHeldChars || blips > kMaxLiveBlips ||
-                         cars > kMaxHeldCars;
+            over_limit =
+                over_limit || chars > kMaxHeldChars || blips > kMaxLiveBlips || cars > kMaxHeldCars;
         }
         if (frame == kFirstReportFrames || frame == frames) {
             double wall_s =

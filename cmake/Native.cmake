@@ -68,8 +68,7 @@ endif()
 korva_rooms(PLATFORM posix MODULE korva_plugin_objects
             FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -fno-semantic-interposition)
 add_library(alice SHARED)
-target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
-                      korva_room_session ${CMAKE_DL_LIBS})
+target_link_libraries(alice PUBLIC ${KORVA_ROOM_LIBRARIES} ${CMAKE_DL_LIBS})
 target_link_options(alice PRIVATE -Wl,-Bsymbolic-functions)
 add_dependencies(alice korva_room_symbols)
 

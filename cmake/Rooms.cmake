@@ -15,13 +15,15 @@
 #            host's arithmetic, the timeline of scripted changes, key names,
 #            the catalogue of the plug-in's abilities
 #   natives  what joins the two: the host object, the native-call plumbing,
-#            every native, the chaos answers
+#            every native, the chaos answers (drawn from values handed in)
+#   korva    what the stand-in host knows of this one plug-in, Korva: the
+#            catalogue of its abilities, the boundary values of its tests
 #   session  sessions: scenarios and their reader, session and chaos runs,
 #            the trace and output files, the session log, its text, the report
 #
 # The programs' plumbing (tools/common) sits on top of session.
 
-set(KORVA_ROOMS engine world natives session)
+set(KORVA_ROOMS engine world natives korva session)
 set(KORVA_ROOM_ROOTS ${CMAKE_BINARY_DIR}/rooms)
 
 #-----------------------------------------------------------------------------
@@ -89,6 +91,9 @@ function(korva_rooms)
     target_link_libraries(korva_room_session PUBLIC nlohmann_json::nlohmann_json)
     target_link_libraries(korva_room_session PRIVATE korva_version)
     set(KORVA_SIM_SOURCES ${all_sources} PARENT_SCOPE)
+    # Every room's library, from the bottom up, for the stand-in host to link.
+    list(TRANSFORM KORVA_ROOMS PREPEND korva_room_ OUTPUT_VARIABLE room_libraries)
+    set(KORVA_ROOM_LIBRARIES ${room_libraries} PARENT_SCOPE)
 
     # The symbols: a room's undefined symbols may resolve only in itself or
     # the rooms below. All rooms end in one library, so a function of an

@@ -62,8 +62,7 @@ target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP
 # The host and the plug-in in one static library: the plug-in's natives
 # resolve to the host's when a program links it.
 add_library(alice STATIC $<TARGET_OBJECTS:korva_plugin_objects>)
-target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
-                      korva_room_session)
+target_link_libraries(alice PUBLIC ${KORVA_ROOM_LIBRARIES})
 
 file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
 add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})

@@ -155,8 +155,7 @@ include(cmake/Rooms.cmake)
 korva_rooms(PLATFORM win FLAGS ${KORVA_STAND_IN_FLAGS} DEFINES ALICE_HOST_BUILD _USE_MATH_DEFINES)
 
 add_library(alice SHARED)
-target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
-                      korva_room_session)
+target_link_libraries(alice PUBLIC ${KORVA_ROOM_LIBRARIES})
 target_compile_definitions(alice PUBLIC _USE_MATH_DEFINES)
 target_include_directories(alice SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
 target_link_options(alice PRIVATE -Wl,--kill-at -Wl,--export-all-symbols)

@@ -7,8 +7,8 @@ Index
   symbols:  every undefined symbol of a room's objects
   imports-stub: the natives alone, for the module's checking link
 
-The stand-in host's rooms, from the bottom up, are engine, world, natives
-and session; tools/common sits on top of them. The plug-in (plugin/) may use
+The stand-in host's rooms, from the bottom up, are engine, world, natives,
+korva and session; tools/common sits on top of them. The plug-in (plugin/) may use
 itself and its binding (host/); the binding, the platform alone. Include
 roots already keep most upward includes from compiling; this script catches
 what they cannot: an include in angle brackets, a path that climbs with
@@ -29,7 +29,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-ROOMS = ["engine", "world", "natives", "session"]
+ROOMS = ["engine", "world", "natives", "korva", "session"]
 TOP_LEVEL = len(ROOMS)  # tools/common
 SOURCE_SUFFIXES = (".h", ".cpp")
 

@@ -10,8 +10,11 @@
 
 #include "FuzzAnswers.h"
 
-#include <array>
+#include "korva/KorvaBoundaries.h"
+
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace fuzz {
 
@@ -21,26 +24,25 @@ namespace {
 constexpr std::uint8_t kRaw = 0xFF;   // the next bytes, as they are
 constexpr std::uint8_t kTable = 0xFE; // the next byte picks a boundary value
 
-// Armour and maxima at, around and far from every cost (2, 5, 15, 20, 25,
-// 30, 50, 100) and where signed and unsigned readings part.
-constexpr std::array<std::uint32_t, 20> kArmourValues = {
-    0u,  1u,  2u,  4u,  5u,  14u,  15u,  19u,         20u,         25u,
-    29u, 30u, 49u, 50u, 99u, 100u, 101u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu,
-};
+// The boundary values are the plug-in's own, the ones a chaos host draws
+// from too (korva/KorvaBoundaries.h). The armour table puts each price one
+// below, at and one above it, then the values far from every price.
+const std::vector<std::uint32_t>& ArmourValues() {
+    static const std::vector<std::uint32_t> values = [] {
+        const sim::ChaosValues& b = sim::KorvaBoundaries();
+        std::vector<std::uint32_t> v;
+        for (std::uint32_t price : b.prices) {
+            v.insert(v.end(), {price - 1u, price, price + 1u});
+        }
+        v.insert(v.end(), b.far_armour.begin(), b.far_armour.end());
+        return v;
+    }();
+    return values;
+}
 
-// Every threshold a timer is compared with: the korva tick (1000), the
-// squad's hold (1000, 2000), the animation end (2000), the shot (4000), the
-// shock trail's intervals (0 to 250), and the wrap.
-constexpr std::array<std::uint32_t, 16> kTimerValues = {
-    0u,    1u,    249u,  250u,  251u,  999u,        1000u,       1001u,
-    1999u, 2000u, 2001u, 3999u, 4000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu,
-};
-
-// Key states: held with and without the toggle bit, the top bit only, the
-// toggle bit only, and others whose upper byte is not all ones.
-constexpr std::array<std::uint16_t, 8> kKeyStates = {
-    0xFEFF, 0xFF80, 0xFF81, 0x8000, 0x0001, 0xFF00, 0x7F80, 0x00FF,
-};
+template <typename T> T Pick(std::span<const T> values, std::uint8_t b) {
+    return values[b % values.size()];
+}
 
 bool Is(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
@@ -129,7 +131,7 @@ std::uint32_t FuzzAnswers::Armour() {
         return in_.Word();
     }
     if (b == kTable) {
-        return kArmourValues[in_.Byte() % kArmourValues.size()];
+        return Pick<std::uint32_t>(ArmourValues(), in_.Byte());
     }
     return b - 1u;
 }
@@ -146,7 +148,7 @@ std::int32_t FuzzAnswers::MaxArmour() {
         return static_cast<std::int32_t>(in_.Word());
     }
     if (b == kTable) {
-        return static_cast<std::int32_t>(kArmourValues[in_.Byte() % kArmourValues.size()]);
+        return static_cast<std::int32_t>(Pick<std::uint32_t>(ArmourValues(), in_.Byte()));
     }
     return static_cast<std::int8_t>(b);
 }
@@ -162,7 +164,7 @@ std::uint16_t FuzzAnswers::KeyState(int) {
     if (b == kRaw) {
         return in_.Half();
     }
-    return kKeyStates[b % kKeyStates.size()];
+    return Pick(sim::KorvaBoundaries().key_states, b);
 }
 
 std::uint32_t FuzzAnswers::Timer(std::uint32_t real_ms) {
@@ -176,8 +178,9 @@ std::uint32_t FuzzAnswers::Timer(std::uint32_t real_ms) {
     if (b == kRaw) {
         return in_.Word();
     }
-    if (b <= kTimerValues.size()) {
-        return kTimerValues[b - 1u];
+    std::span<const std::uint32_t> timers = sim::KorvaBoundaries().timer_values;
+    if (b <= timers.size()) {
+        return timers[b - 1u];
     }
     return real_ms + 8u * b;
 }

@@ -9,6 +9,9 @@
 // are held, up, toggle bit only or top bit only, and timers read at and
 // around every threshold the plug-in compares them with, or wrap. The same
 // seed gives the same answers, and so the same trace.
+//
+// Which values are boundaries is the plug-in's business, not the host's: the
+// caller hands them in (for Korva, korva/KorvaBoundaries.h).
 
 #pragma once
 
@@ -16,12 +19,24 @@
 #include "engine/Random.h"
 
 #include <cstdint>
+#include <span>
 
 namespace sim {
 
+// The values a chaos host draws its answers from, besides random ones.
+struct ChaosValues {
+    std::span<const std::uint32_t> prices;     // armour is drawn at and around each
+    std::span<const std::uint32_t> far_armour; // far from every price
+    std::span<const std::int32_t> far_max;     // maxima far from every price
+    std::span<const std::uint16_t> key_states;
+    std::span<const std::uint32_t> timer_values; // every threshold a timer is compared with
+    std::span<const std::uint32_t> handles;
+};
+
 class ChaosAnswers : public AnswerSource {
   public:
-    explicit ChaosAnswers(std::uint64_t seed) : random_(seed ^ 0xC4A05C4A05ull) {}
+    // values must outlive the answers; each of its lists holds one value at least.
+    ChaosAnswers(std::uint64_t seed, const ChaosValues& values);
 
     bool Bool(const char* fn, bool settle) override;
     std::int32_t PlayerIndex() override;
@@ -41,6 +56,11 @@ class ChaosAnswers : public AnswerSource {
         return static_cast<std::uint32_t>(random_.Next64() % n);
     }
 
+    template <typename T> T Pick(std::span<const T> values) {
+        return values[Below(static_cast<std::uint32_t>(values.size()))];
+    }
+
+    ChaosValues values_;
     Random random_;
     std::uint64_t answers_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "session/ChaosRun.h"
 
+#include "korva/KorvaBoundaries.h"
 #include "natives/ChaosAnswers.h"
 #include "natives/Host.h"
 #include "session/RunTrace.h"
@@ -19,7 +20,7 @@ ChaosResult RunChaos(const ChaosOptions& options) {
             result.fault = host.fault();
             return result;
         }
-        ChaosAnswers answers(options.seed);
+        ChaosAnswers answers(options.seed, KorvaBoundaries());
         host.SetAnswers(&answers);
         host.RunFrames(options.frames);
         result.fault = host.fault();

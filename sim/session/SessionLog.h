@@ -28,7 +28,7 @@
 
 #include "engine/CallObserver.h"
 #include "engine/Clock.h"
-#include "world/AbilityCatalogue.h"
+#include "korva/AbilityCatalogue.h"
 #include "world/Timeline.h"
 #include "world/World.h"
 

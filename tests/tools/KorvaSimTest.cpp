@@ -12,6 +12,7 @@
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
 
+#include "korva/KorvaBoundaries.h"
 #include "natives/ChaosAnswers.h"
 #include "session/ChaosRun.h"
 #include "session/Scenario.h"
@@ -869,7 +870,7 @@ TEST(ChaosTest, TheCommandRunsAndSaysSo) {
 }
 
 TEST(ChaosAnswersTest, DrawsEveryKindOfAnswerThePlugInMustSurvive) {
-    sim::ChaosAnswers a(1);
+    sim::ChaosAnswers a(1, sim::KorvaBoundaries());
     std::set<std::int32_t> players, maxes;
     std::set<std::uint32_t> handles, armours, timers;
     std::set<std::uint16_t> keys;

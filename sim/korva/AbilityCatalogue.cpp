@@ -1,4 +1,4 @@
-#include "world/AbilityCatalogue.h"
+#include "korva/AbilityCatalogue.h"
 
 #include <algorithm>
 #include <cassert>
