@@ -29,7 +29,7 @@ target_link_options(korva_baseline PRIVATE -Wl,--defsym=main=BaselineMain)
 set(KORVA_NULL_HOST_SOURCES
     ${CMAKE_SOURCE_DIR}/bench/NullHost.cpp
     ${CMAKE_SOURCE_DIR}/bench/ModuleScript.cpp
-    ${CMAKE_SOURCE_DIR}/sim/engine/posix/ScriptSchedulerPosix.cpp)
+    ${CMAKE_SOURCE_DIR}/sim/engine/linux/ScriptSchedulerLinux.cpp)
 
 function(korva_null_host_exe name main)
     add_executable(${name} ${main} ${KORVA_NULL_HOST_SOURCES})

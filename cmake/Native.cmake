@@ -65,7 +65,7 @@ endif()
 # switch, Wait's into Yield) are direct calls, not calls through the
 # procedure linkage table: nothing replaces the host's functions from
 # outside. Its data stays shared with the programs as before.
-korva_rooms(PLATFORM posix MODULE korva_plugin_objects
+korva_rooms(PLATFORM linux MODULE korva_plugin_objects
             FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -fno-semantic-interposition)
 add_library(alice SHARED)
 target_link_libraries(alice PUBLIC ${KORVA_ROOM_LIBRARIES} ${CMAKE_DL_LIBS})

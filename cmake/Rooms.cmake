@@ -52,7 +52,7 @@ foreach(room ${KORVA_ROOMS})
 endforeach()
 
 #-----------------------------------------------------------------------------
-# korva_rooms(PLATFORM posix|win|wasm FLAGS ... [DEFINES ...] [MODULE target])
+# korva_rooms(PLATFORM linux|win|wasm FLAGS ... [DEFINES ...] [MODULE target])
 #-----------------------------------------------------------------------------
 
 # Makes one object library per room, korva_room_<room>, each linked to the

@@ -1,4 +1,5 @@
 #include "natives/Host.h"
+#include "natives/KeyboardBinding.h"
 #include "natives/NativeCall.h"
 
 #include "engine/Invariant.h"
@@ -32,7 +33,7 @@ Host::~Host() {
 
 bool Host::LoadModule(const std::string& path) {
     std::string error;
-    module_ = PluginModule::Load(path, &QueryKeyState, &error);
+    module_ = PluginModule::Load(path, ModuleKeyStateQuery(), &error);
     if (!module_) {
         Fault(error);
         return false;

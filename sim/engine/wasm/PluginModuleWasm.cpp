@@ -12,8 +12,10 @@
 
 #include "engine/PluginModule.h"
 
-// The plug-in's entry, linked in; the module exports it as "main".
+// The plug-in's entry, linked in; the module exports it as "main". Its
+// keyboard query, linked in by its name.
 extern "C" void KorvaMain();
+extern "C" short GetKeyState(int virtual_key);
 
 namespace sim {
 
@@ -21,8 +23,13 @@ namespace {
 bool g_loaded = false;
 } // namespace
 
-std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path,
-                                                 KeyStateQuery /*key_query*/, std::string* error) {
+std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeyStateQuery key_query,
+                                                 std::string* error) {
+    if (key_query != &GetKeyState) {
+        *error = "cannot load module " + path +
+                 ": the linked-in plug-in's keyboard query, GetKeyState, is not the query given";
+        return nullptr;
+    }
     if (path != kLinkedModuleName) {
         *error = "cannot load module " + path + ": this build has the plug-in linked in (" +
                  std::string(kLinkedModuleName) + ") and loads no other module";

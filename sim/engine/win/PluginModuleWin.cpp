@@ -3,11 +3,10 @@
 // The module is loaded as the real host loads it: its imports from
 // ALICE.ASI resolve, by name, to this stand-in's exported natives. Its one
 // other outside service, GetKeyState from user32, is redirected after the
-// load by rewriting that entry of the module's import address table, so the
-// key presses of a scenario reach the very file that players get.
+// load to the query Load is given, by rewriting that entry of the module's
+// import address table.
 //
 // Index
-//   The keyboard query the module is given
 //   Windows error texts
 //   Imports: the first one that cannot be satisfied
 //   Redirecting GetKeyState
@@ -24,16 +23,6 @@
 namespace sim {
 
 namespace {
-
-// The calling convention of the platform's GetKeyState: the module's call
-// site removes nothing from the stack, so the replacement must.
-// The host's query, set at each load; every module this process loads asks
-// the same host.
-PluginModule::KeyStateQuery g_key_query = nullptr;
-
-SHORT WINAPI StandInGetKeyState(int virtual_key) {
-    return g_key_query(virtual_key);
-}
 
 constexpr const char* kKeyboardDll = "user32.dll";
 constexpr const char* kKeyboardQuery = "GetKeyState";
@@ -121,7 +110,8 @@ std::string MissingImport(const std::string& path) {
 // Points the module's import of GetKeyState at the stand-in's keyboard.
 // Returns the number of entries rewritten (0 when the module does not use
 // the query), or -1 with a reason in error.
-int RedirectKeyboardQuery(HMODULE module, std::string* error) {
+int RedirectKeyboardQuery(HMODULE module, PluginModule::KeyStateQuery key_query,
+                          std::string* error) {
     auto* base = reinterpret_cast<BYTE*>(module);
     HMODULE user32 = GetModuleHandleA(kKeyboardDll);
     FARPROC real = user32 != nullptr ? GetProcAddress(user32, kKeyboardQuery) : nullptr;
@@ -160,7 +150,7 @@ int RedirectKeyboardQuery(HMODULE module, std::string* error) {
                     "cannot make the import table writable: " + WindowsErrorText(GetLastError());
                 return -1;
             }
-            slot->u1.Function = reinterpret_cast<DWORD>(&StandInGetKeyState);
+            slot->u1.Function = reinterpret_cast<DWORD>(key_query);
             VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, old_protect, &old_protect);
             ++rewritten;
         }
@@ -173,7 +163,6 @@ int RedirectKeyboardQuery(HMODULE module, std::string* error) {
 
 std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeyStateQuery key_query,
                                                  std::string* error) {
-    g_key_query = key_query;
     char full[MAX_PATH] = {};
     DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     std::string full_path = (n > 0 && n < sizeof full) ? std::string(full, n) : path;
@@ -208,7 +197,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeySta
         return nullptr;
     }
     std::string why;
-    if (RedirectKeyboardQuery(module, &why) < 0) {
+    if (RedirectKeyboardQuery(module, key_query, &why) < 0) {
         FreeLibrary(module);
         *error = "module " + path + ": " + why;
         return nullptr;

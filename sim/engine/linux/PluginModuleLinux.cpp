@@ -1,11 +1,22 @@
+// PluginModuleLinux.cpp - loading the module with the dynamic loader. Its
+// natives and its keyboard query resolve by name, at load, to the host's
+// exports in the process.
+
 #include "engine/PluginModule.h"
 
 #include <dlfcn.h>
 
 namespace sim {
 
-std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path,
-                                                 KeyStateQuery /*key_query*/, std::string* error) {
+std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeyStateQuery key_query,
+                                                 std::string* error) {
+    // The module's keyboard query binds by name, as its natives do: to the
+    // process's GetKeyState, which must be the query given.
+    if (dlsym(RTLD_DEFAULT, "GetKeyState") != reinterpret_cast<void*>(key_query)) {
+        *error = "cannot load module " + path +
+                 ": its keyboard query, GetKeyState, would not reach the host's";
+        return nullptr;
+    }
     // RTLD_NOW: a native the module needs and this host lacks is reported
     // here, at load, rather than as a crash in the middle of a run.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,4 +1,4 @@
-// ScriptSchedulerPosix.cpp - the script stack and the switch, for x86-64 Linux.
+// ScriptSchedulerLinux.cpp - the script stack and the switch, for x86-64 Linux.
 //
 // The switch saves the callee-saved registers and the floating-point control
 // words on the current stack, stores the stack pointer, and loads the other
