@@ -42,7 +42,6 @@ if(KORVA_BUILD_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "the fuzzers need clang's libFuzzer: configure with the fuzz preset")
     endif()
-    find_package(nlohmann_json 3 REQUIRED)
     # Optimised a little for speed, asserts kept: they guard the host's
     # boundaries.
     function(korva_fuzz_objects name coverage)

@@ -2,9 +2,8 @@
 # stand-in host as a shared library, the tools and the tests.
 
 include(cmake/Sanitizers.cmake)
-find_package(nlohmann_json 3 REQUIRED)
-find_package(fmt REQUIRED)
-include(cmake/Rooms.cmake)
+include(cmake/StandInHost.cmake)
+korva_header_only_libraries()
 
 # The plug-in module. Natives stay undefined here and resolve, when the host
 # loads the module, to whichever host loaded it, as with the real host.
@@ -65,24 +64,11 @@ endif()
 # switch, Wait's into Yield) are direct calls, not calls through the
 # procedure linkage table: nothing replaces the host's functions from
 # outside. Its data stays shared with the programs as before.
-korva_rooms(PLATFORM linux MODULE korva_plugin_objects
-            FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -fno-semantic-interposition)
-add_library(alice SHARED)
-target_link_libraries(alice PUBLIC ${KORVA_ROOM_LIBRARIES} ${CMAKE_DL_LIBS})
+korva_stand_in_host(PLATFORM linux TYPE SHARED MODULE korva_plugin_objects
+                    FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -fno-semantic-interposition
+                    TOOLS_FLAGS ${KORVA_WARNINGS})
+target_link_libraries(alice PUBLIC ${CMAKE_DL_LIBS})
 target_link_options(alice PRIVATE -Wl,-Bsymbolic-functions)
-add_dependencies(alice korva_room_symbols)
-
-# The programs' own plumbing, on top of the sessions.
-find_package(CLI11 QUIET)
-file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
-add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
-target_compile_options(korva_tools_common PRIVATE ${KORVA_WARNINGS})
-target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(korva_tools_common PUBLIC alice korva_version)
-if(CLI11_FOUND)
-    target_link_libraries(korva_tools_common PUBLIC CLI11::CLI11)
-endif()
-add_dependencies(korva_tools_common korva_room_rule)
 
 # Tools.
 file(GLOB KORVA_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*.cpp)

@@ -3,8 +3,7 @@
 # program of the play page.
 #
 # Index
-#   Header-only libraries, one folder each
-#   The stand-in host's rooms and the plug-in, linked together
+#   The stand-in host's rooms and the plug-in, linked together (StandInHost.cmake)
 #   korva-sim.js: korva-sim's commands under node
 #   Tests (tests/wasm), benchmarks
 #   The play page's program (see web/)
@@ -17,29 +16,6 @@ if(NOT EMSCRIPTEN)
 endif()
 
 #-----------------------------------------------------------------------------
-# Header-only libraries
-#-----------------------------------------------------------------------------
-
-# The build machine's header-only libraries reach emscripten through a folder
-# that holds only them: the machine's /usr/include as a whole would shadow
-# emscripten's own C and C++ headers.
-set(KORVA_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-file(MAKE_DIRECTORY ${KORVA_HOST_HEADERS})
-foreach(header_dir nlohmann CLI fmt)
-    if(NOT EXISTS /usr/include/${header_dir})
-        message(FATAL_ERROR "/usr/include/${header_dir} is missing: scripts/install-deps.sh wasm")
-    endif()
-    if(NOT EXISTS ${KORVA_HOST_HEADERS}/${header_dir})
-        file(CREATE_LINK /usr/include/${header_dir} ${KORVA_HOST_HEADERS}/${header_dir} SYMBOLIC)
-    endif()
-endforeach()
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
-add_library(fmt::fmt-header-only INTERFACE IMPORTED)
-target_include_directories(fmt::fmt-header-only SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
-target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
-
-#-----------------------------------------------------------------------------
 # The rooms and the plug-in
 #-----------------------------------------------------------------------------
 
@@ -49,28 +25,20 @@ target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
 # throws nothing, is built without them; the scenario reader and its JSON,
 # which throw and catch, and the programs (CLI11), with them.
 set(KORVA_WASM_EXCEPTIONS -fexceptions)
-include(cmake/Rooms.cmake)
-korva_rooms(PLATFORM wasm MODULE korva_plugin_objects FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
-set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
-                            ${CMAKE_SOURCE_DIR}/sim/session/JsonSource.cpp
-                            TARGET_DIRECTORY korva_room_session
-                            PROPERTIES COMPILE_OPTIONS ${KORVA_WASM_EXCEPTIONS})
-
 add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
 
 # The host and the plug-in in one static library: the plug-in's natives
 # resolve to the host's when a program links it.
-add_library(alice STATIC $<TARGET_OBJECTS:korva_plugin_objects>)
-target_link_libraries(alice PUBLIC ${KORVA_ROOM_LIBRARIES})
-
-file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
-add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
-target_compile_options(korva_tools_common PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
-target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools
-                           SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
-target_link_libraries(korva_tools_common PUBLIC alice korva_version)
-add_dependencies(korva_tools_common korva_room_rule)
+include(cmake/StandInHost.cmake)
+korva_header_only_libraries()
+korva_stand_in_host(PLATFORM wasm TYPE STATIC MODULE korva_plugin_objects WITH_MODULE
+                    FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS}
+                    TOOLS_FLAGS ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
+set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
+                            ${CMAKE_SOURCE_DIR}/sim/session/JsonSource.cpp
+                            TARGET_DIRECTORY korva_room_session
+                            PROPERTIES COMPILE_OPTIONS ${KORVA_WASM_EXCEPTIONS})
 
 # What every program of this build links with: Asyncify for the script's
 # switch, exceptions, memory that grows with the session.

@@ -128,36 +128,18 @@ add_custom_target(release_archive ALL
 # player, which share C++ objects across the DLL boundary.
 set(KORVA_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
 
-# Header-only libraries of the build machine, exposed one directory at a
-# time: the build machine's /usr/include as a whole must not shadow the
-# cross toolchain's own headers.
-set(KORVA_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-file(MAKE_DIRECTORY ${KORVA_HOST_HEADERS})
-foreach(header_dir nlohmann CLI fmt)
-    if(EXISTS /usr/include/${header_dir} AND NOT EXISTS ${KORVA_HOST_HEADERS}/${header_dir})
-        file(CREATE_LINK /usr/include/${header_dir} ${KORVA_HOST_HEADERS}/${header_dir} SYMBOLIC)
-    endif()
-endforeach()
-
-# The shipped module is a release build; the stand-in keeps its assertions.
+# The shipped module is a release build, and so is the stand-in: its
+# invariants are checked in every build (engine/Invariant.h), its debug-only
+# asserts compiled out as in the native release build.
 # -Wno-restrict: GCC 12 for i686 reports overlapping copies inside
 # libstdc++'s own std::string code at -O3 (GCC bug 105329), a false alarm.
-set(KORVA_STAND_IN_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -UNDEBUG -Wno-restrict)
-# nlohmann-json for the scenario reader, from the headers exposed above.
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
-# {fmt}, header-only, for the trace writer's floats.
-add_library(fmt::fmt-header-only INTERFACE IMPORTED)
-target_include_directories(fmt::fmt-header-only SYSTEM INTERFACE ${KORVA_HOST_HEADERS})
-target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
-include(cmake/Rooms.cmake)
+set(KORVA_STAND_IN_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -Wno-restrict)
+include(cmake/StandInHost.cmake)
+korva_header_only_libraries()
 # M_PI and friends: glibc's math.h has them in every mode, mingw's only when asked.
-korva_rooms(PLATFORM win FLAGS ${KORVA_STAND_IN_FLAGS} DEFINES ALICE_HOST_BUILD _USE_MATH_DEFINES)
-
-add_library(alice SHARED)
-target_link_libraries(alice PUBLIC ${KORVA_ROOM_LIBRARIES})
+korva_stand_in_host(PLATFORM win TYPE SHARED FLAGS ${KORVA_STAND_IN_FLAGS}
+                    DEFINES ALICE_HOST_BUILD _USE_MATH_DEFINES)
 target_compile_definitions(alice PUBLIC _USE_MATH_DEFINES)
-target_include_directories(alice SYSTEM PUBLIC ${KORVA_HOST_HEADERS})
 target_link_options(alice PRIVATE -Wl,--kill-at -Wl,--export-all-symbols)
 set_target_properties(alice PROPERTIES
     OUTPUT_NAME ALICE
@@ -178,14 +160,6 @@ endforeach()
 add_custom_command(TARGET alice POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KORVA_RUNTIME_DLLS} ${KORVA_STAGE_DIR}
     VERBATIM)
-
-# The programs' own plumbing, on top of the sessions.
-file(GLOB KORVA_TOOLS_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
-add_library(korva_tools_common STATIC ${KORVA_TOOLS_COMMON_SOURCES})
-target_compile_options(korva_tools_common PRIVATE ${KORVA_STAND_IN_FLAGS})
-target_include_directories(korva_tools_common PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(korva_tools_common PUBLIC alice korva_version)
-add_dependencies(korva_tools_common korva_room_rule)
 
 file(GLOB KORVA_WIN_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/win/*.cpp)
 foreach(src ${KORVA_WIN_TOOL_SOURCES})

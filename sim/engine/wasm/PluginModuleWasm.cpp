@@ -12,24 +12,30 @@
 
 #include "engine/PluginModule.h"
 
-// The plug-in's entry, linked in; the module exports it as "main". Its
-// keyboard query, linked in by its name.
+// The plug-in's entry, linked in; the module exports it as "main".
 extern "C" void KorvaMain();
-extern "C" short GetKeyState(int virtual_key);
 
 namespace sim {
 
 namespace {
 bool g_loaded = false;
+// The query the plug-in's keyboard calls reach, bound by Load.
+PluginModule::KeyStateQuery g_key_query = nullptr;
 } // namespace
+
+} // namespace sim
+
+// The platform's keyboard query under its own name, which the linked-in
+// plug-in's calls resolve to when the program is linked: it hands each call
+// to the query the module was loaded with.
+extern "C" short GetKeyState(int virtual_key) {
+    return sim::g_key_query(virtual_key);
+}
+
+namespace sim {
 
 std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeyStateQuery key_query,
                                                  std::string* error) {
-    if (key_query != &GetKeyState) {
-        *error = "cannot load module " + path +
-                 ": the linked-in plug-in's keyboard query, GetKeyState, is not the query given";
-        return nullptr;
-    }
     if (path != kLinkedModuleName) {
         *error = "cannot load module " + path + ": this build has the plug-in linked in (" +
                  std::string(kLinkedModuleName) + ") and loads no other module";
@@ -42,6 +48,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeySta
         return nullptr;
     }
     g_loaded = true;
+    g_key_query = key_query;
     std::unique_ptr<PluginModule> m(new PluginModule());
     m->entry_ = &KorvaMain;
     m->path_ = path;

@@ -1,18 +1,22 @@
-// KeyboardBindingWasm.cpp - the keyboard query under the platform's name,
-// GetKeyState, which the linked-in plug-in's calls resolve to when the
-// program is linked.
+// KeyboardBindingWasm.cpp - the keyboard query the linked-in plug-in's calls
+// of GetKeyState are handed to (engine/wasm/PluginModuleWasm.cpp binds them
+// when the module is loaded).
 
 #include "natives/KeyboardBinding.h"
 #include "natives/NativeCall.h"
 
-extern "C" short GetKeyState(int virtual_key) {
-    return sim::QueryKeyState(virtual_key);
-}
-
 namespace sim {
 
+namespace {
+
+short StandInGetKeyState(int virtual_key) {
+    return QueryKeyState(virtual_key);
+}
+
+} // namespace
+
 PluginModule::KeyStateQuery ModuleKeyStateQuery() {
-    return &GetKeyState;
+    return &StandInGetKeyState;
 }
 
 } // namespace sim
