@@ -53,6 +53,9 @@ struct AbilityInfo {
     const char* refusal;
 };
 
+// The rate the passive boost sets for every animation it speeds up.
+constexpr float kBoostedAnimSpeed = 2.0f;
+
 // The message every ability shows when korva is short, and the log's name
 // for that outcome.
 constexpr const char* kShortOfKorvaText = "You do not have enough korva!";

@@ -255,7 +255,7 @@ std::string LiveSession::ViewJson(std::size_t blasts_from, std::size_t lines_fro
             const AbilityInfo& info = InfoOf(u.ability);
             holding = {{"name", info.name},
                        {"key", info.key},
-                       {"key_held", (w.keys.Get(info.key) & 0xFF00) == 0xFF00},
+                       {"key_held", w.keys.IsDownKey(info.key)},
                        {"wake_ms", host_->wake_ms()}};
         }
     }

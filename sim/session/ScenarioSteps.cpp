@@ -430,7 +430,7 @@ class StepCheck {
     std::string operator()(const events::Tap& e) { return Hold(e.key, e.for_ms); }
     std::string operator()(const events::Hold& e) { return Hold(e.key, e.for_ms); }
     std::string operator()(const events::KeyState& e) {
-        if ((e.state & 0xFF00) == 0xFF00) {
+        if (Keyboard::IsDown(e.state)) {
             s_.held[e.key] = CheckState::Held{where_, step_.at_ms, std::nullopt};
         } else if (s_.held.erase(e.key) > 0) {
             s_.let_go_where[e.key] = where_;

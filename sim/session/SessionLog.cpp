@@ -30,10 +30,6 @@ namespace sim {
 
 namespace {
 
-bool IsHeld(std::uint16_t state) {
-    return (state >> 8) == 0xFF;
-}
-
 bool Runs(const AbilityUse& u) {
     return InfoOf(u.ability).runs_while_held;
 }
@@ -99,7 +95,7 @@ void SessionLog::KeyQuery(int virtual_key, std::uint64_t now_ms) {
         Close(false);
     }
     const AbilityInfo* info = AbilityOnKey(virtual_key);
-    if (info != nullptr && IsHeld(world_->keys.Get(virtual_key))) {
+    if (info != nullptr && world_->keys.IsDownKey(virtual_key)) {
         Claim(now_ms);
         Open(*info, now_ms);
     }
@@ -534,7 +530,7 @@ void SessionLog::Passives(const World& w, std::uint64_t now_ms) {
     if (!anims_reported_) {
         std::uint32_t boosted = 0;
         for (const AnimSpeedTable::Entry& e : me.anim_speeds.entries()) {
-            boosted += e.speed == 2.0f;
+            boosted += e.speed == kBoostedAnimSpeed;
         }
         if (boosted > 0) {
             anims_reported_ = true;

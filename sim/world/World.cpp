@@ -31,7 +31,7 @@ void Keyboard::Press(int vk) {
         return;
     }
     std::uint16_t& s = state[vk];
-    if ((s & 0xFF00) == 0xFF00) {
+    if (IsDown(s)) {
         return; // already down: the platform flips the toggle once per press
     }
     std::uint16_t toggle = static_cast<std::uint16_t>((s & 1) ^ 1);

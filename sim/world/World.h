@@ -119,6 +119,11 @@ struct Keyboard {
     static constexpr int kKeys = 256;
     std::uint16_t state[kKeys] = {};
     static bool IsKey(int vk) { return vk >= 0 && vk < kKeys; }
+    // The one rule of a key down, as the plug-in's key test reads it: the
+    // state's whole upper byte set (0xFF80 and 0xFF81 are down; 0x8000, the
+    // top bit alone, is not).
+    static bool IsDown(std::uint16_t state) { return (state & 0xFF00) == 0xFF00; }
+    bool IsDownKey(int vk) const { return IsDown(Get(vk)); }
     void Press(int vk);
     void Release(int vk);
     // Sets the raw 16-bit state, for tests of odd states.
