@@ -70,7 +70,7 @@ for _ in $(seq "$runs"); do
         "${cmd[@]}" run scenarios/default.json --duration 3600000 --summary-json "$tmp/summary.json" >/dev/null
         read -r frames wall < <(python3 -c 'import json, sys
 s = json.load(open(sys.argv[1]))
-print(s["frames"], s["wall_time_s"])' "$tmp/summary.json")
+print(s["frames"], round(s["wall_time_s"], 3))' "$tmp/summary.json")
         walls[$name]="${walls[$name]:-} $wall"
     done
 done
@@ -97,7 +97,7 @@ for _ in $(seq "$runs"); do
 ns = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 median = {b["run_name"]: b["real_time"] * ns[b["time_unit"]] / 100
           for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
-print(median["BM_WaitRoundTrip"], median["BM_HostFrame_TraceOff"])' "$tmp/host.json")
+print(round(median["BM_WaitRoundTrip"], 2), round(median["BM_HostFrame_TraceOff"], 1))' "$tmp/host.json")
     nw+=("$w")
     nf+=("$f")
     wasm=$(node build/wasm/korva-wasm-bench.js --repetitions 3)
