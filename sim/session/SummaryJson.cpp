@@ -1,8 +1,8 @@
 #include "session/SummaryJson.h"
 
+#include "korva/AbilityCatalogue.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
-#include "world/AbilityCatalogue.h"
 
 #include <nlohmann/json.hpp>
 
