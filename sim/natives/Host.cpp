@@ -11,8 +11,6 @@ namespace sim {
 
 Host::Host(HostOptions options)
     : options_(std::move(options)), clock_(options_.frame_ms), random_(options_.seed) {
-    KORVA_INVARIANT(current_ == nullptr, "one live host per process");
-    current_ = this;
     trace_.KeepInMemory(options_.trace_in_memory);
     if (!options_.trace_path.empty()) {
         std::string error;
@@ -27,8 +25,6 @@ Host::~Host() {
     trace_.Close();
     // The module is unloaded (module_ goes) after the script's stack is no
     // longer used; the script itself is simply never resumed.
-    current_ = nullptr;
-    plain_call_host_ = nullptr;
 }
 
 bool Host::LoadModule(const std::string& path) {

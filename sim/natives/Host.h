@@ -29,6 +29,7 @@
 #include "engine/ScriptScheduler.h"
 #include "engine/TraceWriter.h"
 #include "natives/CallMode.h"
+#include "natives/CurrentHost.h"
 #include "world/Timeline.h"
 #include "world/World.h"
 
@@ -55,11 +56,10 @@ class Host {
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The live host, or nullptr. Inline: every native starts here.
-    static Host* Current() { return current_; }
-    // The live host while a call made now is plain (CallMode.h), else
-    // nullptr: a native's shortcut asks one question instead of two.
-    static Host* PlainCallHost() { return plain_call_host_; }
+    // The live host, or nullptr (CurrentHost.h).
+    static Host* Current() { return CurrentHost::Get(); }
+    // The live host while a call made now is plain (CallMode.h), else nullptr.
+    static Host* PlainCallHost() { return CurrentHost::Plain(); }
 
     // Loads the module and finds "main". False, with fault() saying why,
     // when it cannot.
@@ -170,13 +170,13 @@ class Host {
     // Every change of the call mode goes through here.
     void SetMode(CallMode::Reason reason, bool on) {
         call_mode_.Set(reason, on);
-        plain_call_host_ = call_mode_.plain() ? this : nullptr;
+        claim_.SetPlain(call_mode_.plain());
     }
     [[gnu::cold]] void WaitOutsideScript();
 
-    static inline Host* current_ = nullptr;
-    static inline Host* plain_call_host_ = nullptr; // current_ while its call mode is plain
-
+    // First, so that the process is claimed before anything else of the host
+    // is made, and released after everything else is gone.
+    CurrentHost::Claim claim_{this};
     HostOptions options_;
     World world_;
     Clock clock_;
