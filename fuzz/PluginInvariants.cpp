@@ -13,6 +13,10 @@
 
 #include "plugin/abilities/Abilities.h"
 
+#include "korva/AbilityCatalogue.h"
+#include "korva/KorvaFacts.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -320,28 +324,21 @@ void PluginInvariants::CheckArgs(Native n, const ObservedCall& c) {
     case Native::Unknown:
         Broken("a native this checker does not know", &c);
     case Native::Wait: {
-        std::uint32_t ms = U(c, 0);
-        expect(ms == 0 || ms == 200 || ms == 230 || ms == 250 || ms == 300 || ms == 500 ||
-                   ms == 650 || ms == 5000,
+        std::span<const std::uint32_t> waits = sim::PluginWaitsMs();
+        expect(std::find(waits.begin(), waits.end(), U(c, 0)) != waits.end(),
                "a wait the plug-in does not use");
         return;
     }
-    case Native::GetKeyState: {
-        std::int32_t vk = I(c, 0);
-        expect(vk == 101 || vk == 105 || vk == 104 || vk == 103 || vk == 102 || vk == 99 ||
-                   vk == 98,
-               "a key that is not an ability key");
+    case Native::GetKeyState:
+        expect(sim::AbilityOnKey(I(c, 0)) != nullptr, "a key that is not an ability key");
         return;
-    }
     case Native::PrintStringWithLiteralStringNow: {
-        expect(Is(S(c, 0), "STRING"), "a text key other than STRING");
+        expect(Is(S(c, 0), sim::kTextKey), "a text key other than the plug-in's");
         const char* text = S(c, 1);
-        bool welcome = Is(text, "Welcome to KORVAFUL MODE MOD by Dornel.");
-        expect(welcome ||
-                   OneOf(text, {"You do not have enough korva!", "You cannot create more members!",
-                                "You do not need use that at this moment!"}),
-               "an unknown text");
-        expect(U(c, 2) == (welcome ? 4000u : 1000u), "a text shown for the wrong time");
+        bool welcome = Is(text, sim::kWelcomeText);
+        expect(sim::IsPluginText(text), "an unknown text");
+        expect(U(c, 2) == (welcome ? sim::kWelcomeShowMs : sim::kMessageShowMs),
+               "a text shown for the wrong time");
         expect(I(c, 3) == 0, "a text with a last argument other than 0");
         return;
     }
