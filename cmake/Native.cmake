@@ -23,8 +23,8 @@ add_dependencies(korva_plugin_objects korva_room_rule)
 add_library(korva MODULE $<TARGET_OBJECTS:korva_plugin_objects>)
 set_target_properties(korva PROPERTIES PREFIX "" OUTPUT_NAME korva)
 # The module's one export is "main"; C++ reserves that name for programs, so
-# the entry is KorvaMain and the linker adds the name.
-target_link_options(korva PRIVATE -Wl,--defsym=main=KorvaMain)
+# the entry has another name (KORVA_MODULE_ENTRY) and the linker adds "main".
+target_link_options(korva PRIVATE -Wl,--defsym=main=${KORVA_MODULE_ENTRY})
 
 # The module may import the natives and the platform, nothing else, as the
 # Windows module's import library allows. The module itself leaves its
@@ -51,7 +51,8 @@ add_library(korva_module_imports SHARED ${KORVA_IMPORTS_STUB})
 function(korva_module_check name)
     add_library(${name} SHARED ${ARGN})
     target_link_libraries(${name} PRIVATE korva_module_imports)
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--defsym=main=KorvaMain)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined
+                        -Wl,--defsym=main=${KORVA_MODULE_ENTRY})
 endfunction()
 if(NOT KORVA_SANITIZE)
     korva_module_check(korva_module_imports_check $<TARGET_OBJECTS:korva_plugin_objects>)

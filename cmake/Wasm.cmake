@@ -27,6 +27,9 @@ endif()
 set(KORVA_WASM_EXCEPTIONS -fexceptions)
 add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+# The linked-in module's entry, which the loader calls.
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/sim/engine/wasm/PluginModuleWasm.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS KORVA_LINKED_ENTRY=${KORVA_MODULE_ENTRY})
 
 # The host and the plug-in in one static library: the plug-in's natives
 # resolve to the host's when a program links it.
@@ -60,16 +63,14 @@ set(KORVA_WASM_LINK
     ${KORVA_WASM_EXCEPTIONS})
 set(KORVA_WASM_LINK_DEPENDS ${CMAKE_SOURCE_DIR}/sim/engine/wasm/ScriptSwitch.js)
 
-# The plug-in reaches Wait through one indirect call: the dispatch calls the
-# abilities from a table (plugin/abilities/AbilityDispatch.cpp). It is
-# instrumented by name, and exported so that it stays a function of that
-# name: binaryen would otherwise inline it into the frame loop, its one
-# caller, before Asyncify runs. (At -O3 LLVM turns that table into direct
-# calls anyway; the name keeps the build right when it does not.) A
-# function missing here breaks the traces of the wasm stage, which plays
-# every ability.
-set(KORVA_WASM_PLUGIN_EXPORTS __Z15PollAbilityKeysv)
-set(KORVA_WASM_PLUGIN_LINK "-sASYNCIFY_ADD=PollAbilityKeys()")
+# The plug-in's functions that reach Wait through an indirect call
+# (sim/korva/KorvaModule.cmake) are instrumented by name, and exported so
+# that each stays a function of that name: binaryen would otherwise inline
+# one into its caller before Asyncify runs. (At -O3 LLVM may turn such a
+# table into direct calls anyway; the name keeps the build right when it
+# does not.)
+set(KORVA_WASM_PLUGIN_EXPORTS ${KORVA_MODULE_INDIRECT_WAITERS_MANGLED})
+set(KORVA_WASM_PLUGIN_LINK "-sASYNCIFY_ADD=${KORVA_MODULE_INDIRECT_WAITERS}")
 
 #-----------------------------------------------------------------------------
 # korva-sim.js

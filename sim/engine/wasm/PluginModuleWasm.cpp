@@ -12,8 +12,9 @@
 
 #include "engine/PluginModule.h"
 
-// The plug-in's entry, linked in; the module exports it as "main".
-extern "C" void KorvaMain();
+// The plug-in's entry, linked in, under the name the build gives
+// (KORVA_LINKED_ENTRY, from the module's own facts).
+extern "C" void KORVA_LINKED_ENTRY();
 
 namespace sim {
 
@@ -50,7 +51,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeySta
     g_loaded = true;
     g_key_query = key_query;
     std::unique_ptr<PluginModule> m(new PluginModule());
-    m->entry_ = &KorvaMain;
+    m->entry_ = &KORVA_LINKED_ENTRY;
     m->path_ = path;
     return m;
 }
