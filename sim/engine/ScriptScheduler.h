@@ -1,5 +1,7 @@
 // ScriptScheduler.h - runs the plug-in's entry as a script on a stack of its
-// own, on the host's thread.
+// own, on the host's thread: one of the stand-in host's platform seams,
+// implemented once for each platform in
+// engine/<platform>/ScriptScheduler<Platform>.cpp (linux, win, wasm).
 //
 // Wait is a user-space context switch: the script saves its registers, the
 // host's frame loop carries on where it left off, and a later Resume() puts
@@ -39,6 +41,12 @@ class ScriptScheduler {
     // host cannot go on with the script (a call it cannot make sense of).
     [[noreturn]] void Abandon();
 
+    // True from Resume's switch into the script until the script gives the
+    // host its turn back (it yields, returns or is abandoned); each platform
+    // clears it on the script's side as the script leaves, but for an entry
+    // that returned, which leaves no frame of the script's to do it from.
+    // The contract is one program that every build runs
+    // (tests/sim/engine/SchedulerContract.cpp).
     bool InScript() const { return in_script_; }
     bool Started() const { return started_; }
     // The entry returned or the script was abandoned: it will never run again.

@@ -200,6 +200,8 @@ void ScriptScheduler::Resume() {
     }
     in_script_ = true;
     RunScript(impl_.get(), &over_);
+    // The script cleared in_script_ as it left (Yield, Abandon); an entry
+    // that returned left no frame of the script's to do it from.
     in_script_ = false;
 }
 
@@ -208,6 +210,7 @@ void ScriptScheduler::Yield() {
     // Wait, whose call plumbing already refuses a call from outside the
     // script (NativeCall's OutsideScript).
     assert(in_script_ && impl_.get() == g_running);
+    in_script_ = false;
     korva_script_switch();
 }
 
@@ -215,6 +218,8 @@ void ScriptScheduler::Abandon() {
     // Debug-only: reached only through Host::AbandonScript, from inside a
     // native call, which the call plumbing has already placed in the script.
     assert(in_script_);
+    over_ = true;
+    in_script_ = false;
     korva_script_abandon();
 }
 

@@ -110,8 +110,8 @@ void ScriptScheduler::Resume() {
     }
     assert(CurrentFiber() == impl_->host_fiber && "Resume from the host's own fiber only");
     in_script_ = true;
+    // The script clears in_script_ as it leaves (Yield, Abandon).
     SwitchToFiber(impl_->script_fiber);
-    in_script_ = false;
 }
 
 void ScriptScheduler::Yield() {
@@ -119,6 +119,7 @@ void ScriptScheduler::Yield() {
     // Wait, whose call plumbing already refuses a call from outside the
     // script (NativeCall's OutsideScript).
     assert(in_script_);
+    in_script_ = false;
     SwitchToFiber(impl_->host_fiber);
 }
 
@@ -127,6 +128,7 @@ void ScriptScheduler::Abandon() {
     // native call, which the call plumbing has already placed in the script.
     assert(in_script_);
     over_ = true;
+    in_script_ = false;
     SwitchToFiber(impl_->host_fiber);
     // Over() keeps Resume from switching here again.
     std::abort();
