@@ -8,6 +8,7 @@
 
 #pragma once
 
+#include "session/RunProgress.h"
 #include "session/Scenario.h"
 #include "session/SessionLog.h"
 #include "world/World.h"
@@ -25,6 +26,7 @@ struct RunOptions {
     std::optional<std::uint32_t> frame_ms;
     std::optional<std::uint64_t> duration_ms;
     std::string trace_path; // empty: no trace
+    RunWatch watch;         // told how far the run is; may stop it
 };
 
 struct RunResult {
@@ -35,7 +37,10 @@ struct RunResult {
     std::uint32_t frame_ms = 0;
     std::uint64_t duration_ms = 0;
     double wall_s = 0.0;
-    std::uint64_t calls = 0; // when traced
+    std::uint64_t calls = 0;      // when traced
+    bool trace_written = false;   // a whole trace was put in place
+    bool stopped = false;         // the watcher stopped the run: no trace
+    std::uint64_t stopped_ms = 0; // the game time it stopped at
     SessionLog log;
     World world; // as the session left it
 };

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -25,6 +26,8 @@ struct KorvaSimProgram {
     std::string module;      // the module when --module is not given
     // The default session, looked for only when it is needed.
     std::function<std::string()> default_scenario;
+    // The program's own files, which no output may replace.
+    std::vector<std::string> own_files;
 };
 
 // Runs the command line; the exit status (0 all went well or the traces are
