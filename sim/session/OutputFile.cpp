@@ -33,6 +33,33 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+// Node's side of the files: the C library's fstat knows nothing of node's
+// standard streams, and its fsync does nothing.
+// clang-format off
+EM_JS(int, korva_is_open_as, (const char* path, int fd), {
+    try {
+        var fs = require('fs');
+        var a = fs.statSync(UTF8ToString(path));
+        var b = fs.fstatSync(fd);
+        return a.dev == b.dev && a.ino == b.ino ? 1 : 0;
+    } catch (e) {
+        return 0;
+    }
+});
+EM_JS(int, korva_sync_file, (int fd), {
+    try {
+        require('fs').fsyncSync(FS.getStream(fd).nfd);
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+// clang-format on
+
+// TextFile.cpp's: a pipe or device is told it is no file one can seek in,
+// and is written where it stands.
+extern "C" void korva_mark_unseekable(int fd);
 #endif
 
 namespace sim {
@@ -115,18 +142,7 @@ bool IsOpenAs(const std::string& path, const struct stat& st, int fd) {
 #ifdef __EMSCRIPTEN__
     // The C library knows nothing of node's standard streams: node does.
     (void)st;
-    return EM_ASM_INT(
-               {
-                   try {
-                       var fs = require('fs');
-                       var a = fs.statSync(UTF8ToString($0));
-                       var b = fs.fstatSync($1);
-                       return a.dev == b.dev && a.ino == b.ino ? 1 : 0;
-                   } catch (e) {
-                       return 0;
-                   }
-               },
-               path.c_str(), fd) == 1;
+    return korva_is_open_as(path.c_str(), fd) == 1;
 #else
     (void)path;
     struct stat open {};
@@ -211,6 +227,9 @@ std::FILE* OpenSpecial(const std::string& path) {
     if (fd < 0) {
         return nullptr;
     }
+#ifdef __EMSCRIPTEN__
+    korva_mark_unseekable(fd);
+#endif
     std::FILE* f = ::fdopen(fd, "wb");
     if (f == nullptr) {
         ::close(fd);
@@ -222,18 +241,7 @@ std::FILE* OpenSpecial(const std::string& path) {
 bool Sync(std::FILE* f) {
 #ifdef __EMSCRIPTEN__
     // The C library's fsync does nothing under node: node's own does it.
-    int fd = ::fileno(f);
-    return EM_ASM_INT(
-               {
-                   try {
-                       require('fs').fsyncSync(FS.getStream($0).nfd);
-                       return 1;
-                   } catch (e) {
-                       return 0;
-                   }
-               },
-               fd) == 1 ||
-           (errno = EIO, false);
+    return korva_sync_file(::fileno(f)) == 1 || (errno = EIO, false);
 #else
     return ::fsync(::fileno(f)) == 0;
 #endif
@@ -367,12 +375,15 @@ bool OutputFile::Open(std::string* error) {
         *error = "cannot write " + path_ + ": it is a directory";
         return false;
     case PlaceKind::kStandardOutput:
-        kind_ = Kind::kStream;
-        file_ = stdout;
-        return true;
     case PlaceKind::kStandardError:
         kind_ = Kind::kStream;
-        file_ = stderr;
+        file_ = place.kind == PlaceKind::kStandardOutput ? stdout : stderr;
+#ifdef _WIN32
+        // The bytes as written: a console stream's text mode would make
+        // every line end in \r\n.
+        std::fflush(file_);
+        stream_mode_ = ::_setmode(::_fileno(file_), _O_BINARY);
+#endif
         return true;
     case PlaceKind::kSpecial:
         kind_ = Kind::kSpecial;
@@ -391,6 +402,16 @@ bool OutputFile::Open(std::string* error) {
     return true;
 }
 
+void OutputFile::GiveBackStream() {
+#ifdef _WIN32
+    if (stream_mode_ != -1) {
+        ::_setmode(::_fileno(file_), stream_mode_);
+        stream_mode_ = -1;
+    }
+#endif
+    file_ = nullptr; // the program's own: it stays open
+}
+
 bool OutputFile::Commit(std::string* error) {
     if (file_ == nullptr) {
         *error = "cannot write " + path_ + ": it was never opened";
@@ -403,7 +424,7 @@ bool OutputFile::Commit(std::string* error) {
     }
     int saved = errno;
     if (kind_ == Kind::kStream) {
-        file_ = nullptr; // the program's own: it stays open
+        GiveBackStream();
     } else {
         ok = std::fclose(file_) == 0 && ok;
         if (saved == 0) {
@@ -433,6 +454,7 @@ void OutputFile::Abandon() {
     if (file_ != nullptr) {
         if (kind_ == Kind::kStream) {
             std::fflush(file_);
+            GiveBackStream();
         } else {
             std::fclose(file_);
         }

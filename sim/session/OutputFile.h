@@ -58,6 +58,7 @@ class OutputFile {
     static bool CheckPlace(const std::string& path, std::string* error);
 
   private:
+    void GiveBackStream(); // flushed: the stream back as it was, still open
     enum class Kind {
         kPlain,   // a temporary file, renamed over final_ when whole
         kSpecial, // opened and written as it stands
@@ -68,6 +69,9 @@ class OutputFile {
     std::string final_; // the plain file to replace: path_, or where its link leads
     std::string temp_;
     std::FILE* file_ = nullptr;
+#ifdef _WIN32
+    int stream_mode_ = -1; // a stream's own mode, given back once written
+#endif
 };
 
 // Whether two names come to one file: the same name, or another through a

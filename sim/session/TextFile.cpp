@@ -7,8 +7,22 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+// clang-format off
+EM_JS(void, korva_mark_unseekable, (int fd), {
+    var stream = FS.getStream(fd);
+    if (stream && typeof stream.nfd == 'number' && !require('fs').fstatSync(stream.nfd).isFile()) {
+        stream.seekable = false;
+    }
+});
+// clang-format on
 #endif
 
 namespace sim {
@@ -33,15 +47,7 @@ constexpr const char* kStandardInput = "-";
 // and a read of a pipe (/dev/stdin, a FIFO) at a position fails: such a
 // stream is told that it is none, and is read where it stands.
 void MarkUnseekable(std::FILE* f) {
-    EM_ASM(
-        {
-            var stream = FS.getStream($0);
-            if (stream&& stream.nfd != = undefined &&
-                                         !require('fs').fstatSync(stream.nfd).isFile()) {
-                stream.seekable = false;
-            }
-        },
-        fileno(f));
+    korva_mark_unseekable(fileno(f));
 }
 #endif
 
@@ -71,6 +77,11 @@ TextFileRead ReadTextFile(const std::string& path, std::size_t max_bytes, const 
     }
 #ifdef __EMSCRIPTEN__
     MarkUnseekable(f);
+#endif
+#ifdef _WIN32
+    if (standard_input) {
+        ::_setmode(::_fileno(f), _O_BINARY); // the bytes as they are, no text mode
+    }
 #endif
     // In pieces, never past one byte more than the bound: a device or a pipe
     // without an end is given up on as soon as it has said too much.
