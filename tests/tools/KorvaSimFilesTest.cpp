@@ -262,7 +262,7 @@ std::string RunOnATerminal(const std::string& args, const fs::path& dir) {
 // build's speed: the game time, at 1 ms frames, that this build plays in
 // that time, found by timing a shorter run. The plug-in's frame loop starts
 // at about 10 s: the frames before cost next to nothing.
-std::string ALongRun(const fs::path& dir) {
+std::uint64_t ALongRunMs(const fs::path& dir) {
     constexpr std::uint64_t kIdleMs = 10000;
     constexpr std::uint64_t kProbeMs = 25000;
     auto start = std::chrono::steady_clock::now();
@@ -271,23 +271,36 @@ std::string ALongRun(const fs::path& dir) {
     double probe_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(probe.status, 0) << probe.err;
-    auto busy_ms =
-        static_cast<std::uint64_t>((kProbeMs - kIdleMs) * 1.5 / std::max(probe_s, 0.001));
-    return "run s.json --frame-ms 1 --duration " + std::to_string(kIdleMs + busy_ms);
+    return kIdleMs +
+           static_cast<std::uint64_t>((kProbeMs - kIdleMs) * 1.5 / std::max(probe_s, 0.001));
+}
+
+std::string RunArgs(std::uint64_t duration_ms) {
+    return "run s.json --frame-ms 1 --duration " + std::to_string(duration_ms);
 }
 
 TEST_F(OutputTest, ALongRunShowsHowFarItIsOnATerminalUnlessQuiet) {
-    const std::string long_run = ALongRun(dir());
-    std::string shown = RunOnATerminal(long_run, dir());
+    // A machine busy with other work may play the run faster than the
+    // probe did: a run over too soon to count as long is played again,
+    // twice as long.
+    std::uint64_t duration_ms = ALongRunMs(dir());
+    std::string shown;
+    for (int tries = 0; tries < 4; ++tries, duration_ms *= 2) {
+        auto start = std::chrono::steady_clock::now();
+        shown = RunOnATerminal(RunArgs(duration_ms), dir());
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1300)) {
+            break;
+        }
+    }
     EXPECT_NE(shown.find(" s of game time, frame "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
     // Cleared at the end: the last thing shown is an empty line.
     ASSERT_GE(shown.size(), 4u);
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\x1b[K") << shown;
 
-    EXPECT_EQ(RunOnATerminal(long_run + " --quiet", dir()), "");
+    EXPECT_EQ(RunOnATerminal(RunArgs(duration_ms) + " --quiet", dir()), "");
     // Not a terminal: never shown.
-    ToolRun r = RunShell("exec $KORVA " + long_run, dir());
+    ToolRun r = RunShell("exec $KORVA " + RunArgs(duration_ms), dir());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
 }
