@@ -5,12 +5,13 @@ korva-play.exe under Wine. Each case runs in a fresh folder and checks what
 the folder holds afterwards.
 
 usage: check_files.py --kind wasm|wine|native --case NAME [--module PATH]
-                      [--own FILE]... -- PROGRAM...
+                      [--own FILE]... [--beside FILE]... -- PROGRAM...
 
 PROGRAM is the command that starts the player (node korva-sim.js, wine
 korva-play.exe); "run" is added for korva-sim. --own names the program's
 own files, copied into the folder for the case that aims an output at the
-program itself. Exit status 0 when the case holds, 1 with the reason when
+program itself, with the --beside files it needs to start (its DLLs).
+Exit status 0 when the case holds, 1 with the reason when
 not.
 
 Special files are made in the case's folder (mknod, as root) or linked to
@@ -169,7 +170,7 @@ def case_failed_write(c):
 
 # The program's own files are inputs: no output replaces them.
 def case_own_file(c):
-    for f in c.args.own:
+    for f in c.args.own + c.args.beside:
         shutil.copy(f, c.dir)
     first = os.path.basename(c.args.own[0])
     copy = [w if os.path.basename(w) != first else "./" + first for w in c.args.program]
@@ -224,6 +225,7 @@ def main(argv):
     ap.add_argument("--case", required=True, choices=sorted(CASES))
     ap.add_argument("--module", default="")
     ap.add_argument("--own", action="append", default=[])
+    ap.add_argument("--beside", action="append", default=[])
     args = ap.parse_args(argv[1:split])
     args.program = argv[split + 1:]
     run, kinds = CASES[args.case]

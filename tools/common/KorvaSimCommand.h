@@ -2,7 +2,7 @@
 // native program and the WebAssembly one that node runs.
 //
 //   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html]
-//                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
+//                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH] [--quiet]
 //   korva-sim chaos [--seed N] [--frames M] [--frame-ms MS] [--trace FILE] [--module PATH]
 //   korva-sim diff A.jsonl B.jsonl
 //   korva-sim help [COMMAND]
