@@ -37,7 +37,8 @@ struct RunResult {
     std::uint32_t frame_ms = 0;
     std::uint64_t duration_ms = 0;
     double wall_s = 0.0;
-    std::uint64_t calls = 0;      // when traced
+    // The plug-in's native calls, traced or not: as many as a trace has lines.
+    std::uint64_t calls = 0;
     bool trace_written = false;   // a whole trace was put in place
     bool stopped = false;         // the watcher stopped the run: no trace
     std::uint64_t stopped_ms = 0; // the game time it stopped at
