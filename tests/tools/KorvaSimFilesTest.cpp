@@ -227,11 +227,17 @@ TEST_F(OutputTest, AModuleIsTheFileNamedNeverALibrarySearch) {
 // Long runs
 //-----------------------------------------------------------------------------
 
+// What RunOnATerminal answers where no pseudo-terminal can be had.
+const char* const kNoTerminal = "(no terminal)";
+
 // Plays the arguments with stderr on a terminal (a pseudo-terminal of the
 // test's own); what the terminal showed.
 std::string RunOnATerminal(const std::string& args, const fs::path& dir) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        return kNoTerminal;
+    }
     if (pid == 0) {
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
@@ -258,7 +264,7 @@ std::string RunOnATerminal(const std::string& args, const fs::path& dir) {
     return shown;
 }
 
-// The arguments of a run of about one and a half seconds, whatever the
+// The game time of a run of about two seconds, whatever the
 // build's speed: the game time, at 1 ms frames, that this build plays in
 // that time, found by timing a shorter run. The plug-in's frame loop starts
 // at about 10 s: the frames before cost next to nothing.
@@ -272,7 +278,7 @@ std::uint64_t ALongRunMs(const fs::path& dir) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(probe.status, 0) << probe.err;
     return kIdleMs +
-           static_cast<std::uint64_t>((kProbeMs - kIdleMs) * 1.5 / std::max(probe_s, 0.001));
+           static_cast<std::uint64_t>((kProbeMs - kIdleMs) * 2.0 / std::max(probe_s, 0.001));
 }
 
 std::string RunArgs(std::uint64_t duration_ms) {
@@ -288,7 +294,10 @@ TEST_F(OutputTest, ALongRunShowsHowFarItIsOnATerminalUnlessQuiet) {
     for (int tries = 0; tries < 4; ++tries, duration_ms *= 2) {
         auto start = std::chrono::steady_clock::now();
         shown = RunOnATerminal(RunArgs(duration_ms), dir());
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1300)) {
+        if (shown == kNoTerminal) {
+            GTEST_SKIP() << "no pseudo-terminal on this machine";
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1200)) {
             break;
         }
     }
