@@ -12,7 +12,9 @@ namespace sim {
 Host::Host(HostOptions options)
     : options_(std::move(options)), clock_(options_.frame_ms), random_(options_.seed) {
     trace_.KeepInMemory(options_.trace_in_memory);
-    if (!options_.trace_path.empty()) {
+    if (options_.trace_file != nullptr) {
+        trace_.UseFile(options_.trace_file);
+    } else if (!options_.trace_path.empty()) {
         std::string error;
         if (!trace_.OpenFile(options_.trace_path, &error)) {
             Fault(error);
