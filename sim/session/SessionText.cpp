@@ -10,6 +10,7 @@
 
 #include "session/SessionText.h"
 
+#include "session/PrintableText.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
 
@@ -291,14 +292,16 @@ std::string Row(const char* label, const std::string& text) {
 } // namespace
 
 std::string TimelineText(const Scenario& scenario, const RunResult& run) {
-    std::string out = "Korva session \"" + scenario.name + "\"";
+    // The name and the description are the file's own: shown with their
+    // control characters escaped, for the terminal not to act on them.
+    std::string out = "Korva session \"" + Printable(scenario.name) + "\"";
     if (!scenario.file.empty()) {
-        out += " (" + scenario.file + ")";
+        out += " (" + Printable(scenario.file) + ")";
     }
     out += ": seed " + std::to_string(run.seed) + ", frames of " + std::to_string(run.frame_ms) +
            " ms, " + Fixed(run.duration_ms / 1000.0, 1) + " s of game time\n";
     if (!scenario.description.empty()) {
-        out += scenario.description + "\n";
+        out += Printable(scenario.description, true) + "\n";
     }
     out += "\n    time  what\n";
     for (const LogEntry& e : run.log.entries()) {

@@ -645,6 +645,26 @@ TEST(KorvaSimCommandTest, TheTraceHeaderKeepsEveryCharacterOfTheScenariosName) {
     EXPECT_EQ(json::parse(header)["scenario"], "tab\there, \"quoted\" \\ line\nbreak \x01");
 }
 
+// What the file says reaches the terminal with its control characters
+// shown, never acted on: a name that would set the terminal's title, a
+// description that would clear its screen. The trace keeps them as they are.
+TEST(KorvaSimCommandTest, PrintsTheFilesControlCharactersEscaped) {
+    TempDir dir;
+    std::ofstream(dir.path() / "esc.json")
+        << R"({"name": "\u001b]0;PWNED\u0007", "description": "two\nlines \u001b[2J\u009b",)"
+        << R"( "duration_ms": 1000})";
+    ToolRun r = RunTool("run esc.json --trace t.jsonl", dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("\n\n")),
+              "Korva session \"\\u001b]0;PWNED\\u0007\" (esc.json): seed 1, frames of 33 ms, 1.0 s "
+              "of game time\ntwo\nlines \\u001b[2J\\u009b");
+    for (char c : r.out) {
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << r.out;
+    }
+    std::string trace = ReadFile(dir.path() / "t.jsonl");
+    EXPECT_EQ(json::parse(trace.substr(0, trace.find('\n')))["scenario"], "\x1b]0;PWNED\x07");
+}
+
 // The release's version, as the build has it: the program says it, and the
 // report page names it.
 TEST(KorvaSimCommandTest, SaysItsVersionAndTheReportNamesIt) {
