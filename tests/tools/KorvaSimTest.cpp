@@ -514,7 +514,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputPlaceTest, ::testing::ValuesIn(kOutputCase
 
 TEST(KorvaSimCommandTest, AWrongOptionIsBadInputToo) {
     TempDir dir;
-    for (const char* args : {"run --frame-ms 0", "run --seed x", "fly", "", "run a.json b.json"}) {
+    // An output named twice is a mistake, whichever it is.
+    for (const char* args : {"run --frame-ms 0", "run --seed x", "fly", "", "run a.json b.json",
+                             "run --duration 10 --trace a.jsonl --trace b.jsonl",
+                             "run --duration 10 --report a.html --report b.html"}) {
         ToolRun r = RunTool(args, dir.path());
         EXPECT_EQ(r.status, 2) << args << "\n" << r.err;
         EXPECT_NE(r.err, "") << args;
