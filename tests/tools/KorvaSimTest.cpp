@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -713,11 +714,18 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 struct DiffCase {
     const char* name;
-    std::string b; // compared with Trace() as a.jsonl
+    std::string b; // compared with a.jsonl
     int status;
-    std::string out; // all of stdout
-    std::string err; // all of stderr
+    std::string out;                             // all of stdout
+    std::string err;                             // all of stderr
+    std::optional<std::string> a = std::nullopt; // a.jsonl; Trace() when not given
 };
+
+// A call whose first argument nests levels deep.
+std::string DeepCall(int levels) {
+    return "{\"seq\":0,\"t\":0,\"fn\":\"Wait\",\"args\":[" + std::string(levels, '[') +
+           std::string(levels, ']') + "]}\n";
+}
 
 std::vector<DiffCase> DiffCases() {
     const std::string names = "  A = a.jsonl\n  B = b.jsonl\n";
@@ -800,13 +808,47 @@ std::vector<DiffCase> DiffCases() {
         {"ACallOutOfTurn", Replaced(Trace(), "\"seq\":2", "\"seq\":7"), 2, "",
          "korva-sim: b.jsonl:4: not a call trace: the call should be numbered \"seq\":2\n"},
         {"Empty", "", 2, "", "korva-sim: b.jsonl: not a call trace: the file is empty\n"},
+        // Every line of both is read as JSON: one that both hold alike is no
+        // more a call for that.
+        {"TheSameBrokenLine", Replaced(Trace(), "\"ret\":false}", "\"ret\":fals}"), 2, "",
+         "korva-sim: a.jsonl:5: not a call trace: the line is not a JSON object\n",
+         Replaced(Trace(), "\"ret\":false}", "\"ret\":fals}")},
+        {"TheSameCallWithoutArguments", Replaced(Trace(), ",\"args\":[5000]", ""), 2, "",
+         "korva-sim: a.jsonl:2: not a call trace: the call has no \"args\" array\n",
+         Replaced(Trace(), ",\"args\":[5000]", "")},
+        // Nesting past any trace's is refused, not followed down.
+        {"ADeepArgument", kTraceHeader + DeepCall(100000), 2, "",
+         "korva-sim: b.jsonl:2: not a call trace: the line nests arrays and objects deeper than "
+         "64 levels\n"},
+        {"TheSameDeepArgument", kTraceHeader + DeepCall(100000), 2, "",
+         "korva-sim: a.jsonl:2: not a call trace: the line nests arrays and objects deeper than "
+         "64 levels\n",
+         kTraceHeader + DeepCall(100000)},
+        {"ADeepHeader",
+         Replaced(Trace(), "\"seed\":1",
+                  "\"seed\":" + std::string(100000, '[') + std::string(100000, ']')),
+         2, "",
+         "korva-sim: b.jsonl:1: not a call trace: the line nests arrays and objects deeper than "
+         "64 levels\n"},
+        {"NotTooDeep", kTraceHeader + DeepCall(62), 0, "the traces are the same: 1 calls\n", "",
+         kTraceHeader + DeepCall(62)},
+        // What a line says is shown with its control characters escaped.
+        {"ALineOfControlCharacters",
+         Replaced(Trace(), kTraceCalls[1],
+                  "{\"note\":\"\xc2\x9b"
+                  "2J\"}\n"),
+         1,
+         names + "the traces differ at line 3, which is no call in B\n"
+                 "    A: {\"seq\":1,\"t\":10032,\"fn\":\"GetPlayerId\",\"args\":[],\"ret\":0}\n"
+                 "    B: {\"note\":\"\\u009b2J\"}\n",
+         ""},
     };
 }
 
 TEST(KorvaSimDiffTest, TellsTheFirstDifferenceCallByCall) {
     for (const DiffCase& c : DiffCases()) {
         TempDir dir;
-        std::ofstream(dir.path() / "a.jsonl") << Trace();
+        std::ofstream(dir.path() / "a.jsonl") << c.a.value_or(Trace());
         std::ofstream(dir.path() / "b.jsonl") << c.b;
         ToolRun r = RunTool("diff a.jsonl b.jsonl", dir.path());
         EXPECT_EQ(r.status, c.status) << c.name;
