@@ -375,23 +375,17 @@ std::string SummaryText(const Scenario&, const RunResult& run) {
     }
     out += Row("korva", korva);
 
-    std::map<std::size_t, std::uint32_t> by_ability;
-    std::uint32_t other = 0;
-    for (const auto& owner : log.blast_owner()) {
-        if (owner) {
-            ++by_ability[static_cast<std::size_t>(*owner)];
-        } else {
-            ++other;
+    const BlastTally& tally = log.blasts();
+    std::string blasts = std::to_string(run.world.made.blasts);
+    sep = ": ";
+    for (std::size_t index = 0; index < kAbilityCount; ++index) {
+        if (tally.by_ability[index] > 0) {
+            blasts += sep + Abilities()[index].name + " " + std::to_string(tally.by_ability[index]);
+            sep = ", ";
         }
     }
-    std::string blasts = std::to_string(run.world.blasts.size());
-    sep = ": ";
-    for (const auto& [index, n] : by_ability) {
-        blasts += sep + Abilities()[index].name + " " + std::to_string(n);
-        sep = ", ";
-    }
-    if (other > 0) {
-        blasts += sep + "other " + std::to_string(other);
+    if (tally.other > 0) {
+        blasts += sep + "other " + std::to_string(tally.other);
     }
     out += Row("blasts", blasts);
 
