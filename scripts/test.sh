@@ -18,4 +18,4 @@ echo "== play page: out/play.html in headless Chromium, played, saved and replay
 echo "== Wine stage: the shipped KORVA.EXT checked and played under Wine ==" && scripts/wine-stage.sh --native-build build/debug
 echo "== benchmarks: built in release, the frame benchmark checked, every benchmark run once briefly ==" && scripts/bench.sh --check
 echo "== chaos: the release build against a host answering at random, five seeds ==" && cmake --preset release >/dev/null && cmake --build --preset release >/dev/null && for seed in 1 2 3 4 5; do build/release/korva-sim chaos --seed "$seed" --frames 50000 || exit 1; done
-echo "== fuzzers: about a minute each from the committed corpora ==" && scripts/fuzz-short.sh 60
+echo "== fuzzers: two minutes among them from the committed corpora ==" && scripts/fuzz-short.sh 60
