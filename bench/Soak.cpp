@@ -30,9 +30,9 @@
 //   Counting what the world holds; the report
 //   main
 
+#include "engine/Random.h"
 #include "natives/ChaosAnswers.h"
 #include "natives/Host.h"
-#include "engine/Random.h"
 
 #include <chrono>
 #include <cstdint>
@@ -236,10 +236,11 @@ Counts Count(const sim::World& w) {
     c.char_records = w.chars.size();
     c.blip_records = w.blips.size();
     c.car_records = w.cars.size();
-    c.blasts = w.blasts.size();
+    // The entries the logs hold now; the made counts below are all of them.
+    c.blasts = static_cast<std::size_t>(w.blasts.size() - w.blasts.first());
     c.shots = w.shots.size();
     c.texts = w.texts.size();
-    c.armour_changes = w.armour_changes.size();
+    c.armour_changes = static_cast<std::size_t>(w.armour_changes.size() - w.armour_changes.first());
     c.made_blasts = w.made.blasts;
     c.made_armour_changes = w.made.armour_changes;
     c.dropped = w.dropped_records();
@@ -339,8 +340,8 @@ int main(int argc, char** argv) {
             most.held_chars = std::max(most.held_chars, chars);
             most.live_blips = std::max(most.live_blips, blips);
             most.held_cars = std::max(most.held_cars, cars);
-            over_limit = over_limit || chars > kMaxHeldChars || blips > kMaxLiveBlips ||
-                         cars > kMaxHeldCars;
+            over_limit =
+                over_limit || chars > kMaxHeldChars || blips > kMaxLiveBlips || cars > kMaxHeldCars;
         }
         if (frame == kFirstReportFrames || frame == frames) {
             double wall_s =
