@@ -55,8 +55,9 @@ class PositionSax {
   public:
     using Node = JsonSource::Node;
 
-    PositionSax(std::string_view text, const std::size_t* consumed, std::vector<Node>* nodes)
-        : text_(text), consumed_(consumed), nodes_(nodes) {}
+    PositionSax(std::string_view text, const std::size_t* consumed, std::vector<Node>* nodes,
+                std::string* keys)
+        : text_(text), consumed_(consumed), nodes_(nodes), keys_(keys) {}
 
     bool null() { return Scalar(); }
     bool boolean(bool) { return Scalar(); }
@@ -97,7 +98,10 @@ class PositionSax {
             return Refuse(at, "duplicate member \"" + Printable(k) + "\"");
         }
         f.member = NewNode(f.node, at);
-        (*nodes_)[f.member].key = k;
+        Node& member = (*nodes_)[f.member];
+        member.key_begin = static_cast<std::uint32_t>(keys_->size());
+        member.key_size = static_cast<std::uint32_t>(k.size());
+        keys_->append(k);
         return true;
     }
 
@@ -198,7 +202,7 @@ class PositionSax {
 
     std::uint32_t NewNode(std::uint32_t parent, std::size_t offset) {
         Node n;
-        n.offset = offset;
+        n.offset = static_cast<std::uint32_t>(offset);
         n.parent = parent;
         nodes_->push_back(std::move(n));
         return static_cast<std::uint32_t>(nodes_->size() - 1);
@@ -239,6 +243,7 @@ class PositionSax {
     std::string_view text_;
     const std::size_t* consumed_;
     std::vector<Node>* nodes_;
+    std::string* keys_;
     std::vector<Frame> stack_; // at most kMaxJsonDepth deep
     std::string error_;
     std::size_t error_offset_ = 0;
@@ -269,6 +274,7 @@ bool JsonSource::Parse(std::string_view text, std::string* message, SourcePos* a
     }
     nodes_.clear();
     children_.clear();
+    keys_.clear();
     root_ = json();
     // Node numbers are 32-bit: a text has fewer values than bytes.
     assert(text.size() < std::numeric_limits<std::uint32_t>::max());
@@ -289,7 +295,7 @@ bool JsonSource::Parse(std::string_view text, std::string* message, SourcePos* a
     std::size_t consumed = 0;
     CountingIterator first{parsed.data(), parsed.data(), &consumed};
     CountingIterator last{parsed.data() + parsed.size(), parsed.data(), &consumed};
-    PositionSax sax(parsed, &consumed, &nodes_);
+    PositionSax sax(parsed, &consumed, &nodes_, &keys_);
     if (!json::sax_parse(first, last, &sax)) {
         if (nul < text.size() && sax.error_offset() >= nul) {
             *message = "malformed JSON: a NUL byte, which a JSON text never holds";
@@ -351,7 +357,8 @@ std::uint32_t JsonSource::Child(std::uint32_t node, const std::string& segment) 
     }
     if (n.is_object) {
         for (std::uint32_t i = 0; i < n.children_count; ++i) {
-            if (nodes_[first[i]].key == segment) {
+            const Node& child = nodes_[first[i]];
+            if (std::string_view(keys_).substr(child.key_begin, child.key_size) == segment) {
                 return first[i];
             }
         }
