@@ -9,8 +9,9 @@
 #     animation groups;
 #   - korva-sim diff of a trace line nested 100,000 deep, and of two copies of
 #     a long session's trace.
-# Natively from build/release, and in the WebAssembly runner when
-# build/wasm/korva-sim.js is there (scripts/wasm-stage.sh builds it).
+# Natively from build/release, in the WebAssembly runner when
+# build/wasm/korva-sim.js is there (scripts/wasm-stage.sh builds it), and the
+# hold under Wine when the Wine stage has built korva-play.exe.
 # BENCHMARKS.md keeps the figures. A measure, not a test: it fails only when
 # a run does not end as it should.
 #
@@ -90,6 +91,19 @@ for build in native wasm; do
     done
     measure "diff: a line nested 100,000 deep" 2 "${sim[@]}" diff "$work/deep.jsonl" "$work/deep.jsonl"
 done
+
+# Under Wine, when the Wine stage has built korva-play.exe and its prefix.
+play=build/windows/stage/korva-play.exe
+if [ -f "$play" ] && [ -d build/windows/wineprefix ] && command -v wine >/dev/null; then
+    echo "== Wine: korva-play.exe, peak memory and wall time =="
+    export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+    module="$(winepath -w "$PWD/build/windows/KORVA.EXT")"
+    measure "keypad 5 held 650 s" 0 env -u DISPLAY wine "$play" "$work/hold.json" --module "$module"
+    measure "keypad 5 held 650 s, --report" 0 env -u DISPLAY wine "$play" "$work/hold.json" \
+        --module "$module" --report "$work/wine.html"
+else
+    echo "== Wine: build/windows/stage/korva-play.exe not built (scripts/wine-stage.sh), skipped =="
+fi
 
 echo "== native: diff of a long session's trace with itself =="
 build/release/korva-sim run scenarios/default.json --frame-ms 1 --trace "$work/long.jsonl" >/dev/null
