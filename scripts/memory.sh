@@ -6,7 +6,8 @@
 #   - ten such holds in one session (a 24-hour session allows some 140);
 #   - a steady walk of 24 hours (the player's way on the map);
 #   - a scenario whose anim_load_delay_by_group names 100,000 and 300,000
-#     animation groups;
+#     animation groups, and one of 4 MiB of scripted draws (the most values
+#     a scenario the reader accepts may hold);
 #   - korva-sim diff of a trace line nested 100,000 deep, and of two copies of
 #     a long session's trace.
 # Natively from build/release, in the WebAssembly runner when
@@ -52,6 +53,15 @@ write("walk.json", {"name": "a day's walk", "duration_ms": 86400000,
 for n in (100000, 300000):
     write(f"names{n}.json", {"world": {"anim_load_delay_by_group":
                                        {f"G{i}": 1 for i in range(n)}}})
+# The largest scenario the reader accepts, near 4 MiB: two million draws.
+values = ",".join(["0"] * 10000)
+events, size = [], 0
+while size < 4 * 1024 * 1024 - 50000:
+    e = '{"at_ms":%d,"do":"draws","values":[%s]}' % (len(events), values)
+    events.append(e)
+    size += len(e) + 1
+with open(f"{work}/draws.json", "w") as f:
+    f.write('{"duration_ms":1000,"events":[' + ",".join(events) + "]}")
 head = '{"format":"korva-trace","version":1,"scenario":"s","seed":1,"frame_ms":33}\n'
 with open(f"{work}/deep.jsonl", "w") as f:
     f.write(head + '{"seq":0,"t":0,"fn":"Wait","args":[' + "[" * 100000 + "]" * 100000 + ']}\n')
@@ -89,6 +99,7 @@ for build in native wasm; do
     for n in 100000 300000; do
         measure "$n animation group names" 0 "${sim[@]}" run "$work/names$n.json" --duration 100
     done
+    measure "4 MiB of scripted draws (2 million values)" 0 "${sim[@]}" run "$work/draws.json"
     measure "diff: a line nested 100,000 deep" 2 "${sim[@]}" diff "$work/deep.jsonl" "$work/deep.jsonl"
 done
 
