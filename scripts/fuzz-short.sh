@@ -20,9 +20,7 @@ seconds="${1:-60}"
 scripts/install-deps.sh core fuzz
 
 cmake --preset fuzz >/dev/null
-targets=(korva_fuzz_plugin)
-[ -f sim/session/Scenario.h ] && targets+=(korva_fuzz_scenario)
-targets+=(korva_fuzz_diff)
+targets=(korva_fuzz_plugin korva_fuzz_scenario korva_fuzz_diff)
 total=$((2 * seconds))
 diff_seconds=$((total / 6))
 other_seconds=$(((total - diff_seconds) / (${#targets[@]} - 1)))
