@@ -237,10 +237,11 @@ Counts Count(const sim::World& w) {
     c.char_records = w.chars.size();
     c.blip_records = w.blips.size();
     c.car_records = w.cars.size();
-    c.blasts = w.blasts.size();
+    // The entries the logs hold now; the made counts below are all of them.
+    c.blasts = static_cast<std::size_t>(w.blasts.size() - w.blasts.first());
     c.shots = w.shots.size();
     c.texts = w.texts.size();
-    c.armour_changes = w.armour_changes.size();
+    c.armour_changes = static_cast<std::size_t>(w.armour_changes.size() - w.armour_changes.first());
     c.made_blasts = w.made.blasts;
     c.made_armour_changes = w.made.armour_changes;
     c.dropped = w.dropped_records();

@@ -3,6 +3,7 @@
 #   korva_fuzz_plugin     the plug-in against a host whose every answer comes
 #                         from the input, with invariants checked at every call
 #   korva_fuzz_scenario   the scenario reader against any text
+#   korva_fuzz_diff       korva-sim diff against any two texts
 #
 # With KORVA_BUILD_FUZZ (preset fuzz, clang): libFuzzer binaries under ASan
 # and UBSan. The plug-in's and the stand-in host's sources are compiled into
@@ -20,6 +21,10 @@ set(KORVA_FUZZ_PLUGIN_HARNESS
     ${CMAKE_SOURCE_DIR}/fuzz/PluginState.cpp
     ${CMAKE_SOURCE_DIR}/fuzz/PluginFuzzer.cpp)
 set(KORVA_FUZZ_SCENARIO_HARNESS ${CMAKE_SOURCE_DIR}/fuzz/ScenarioFuzzer.cpp)
+# diff is korva-sim's own (tools/common), over the text escaping of the
+# sessions' room.
+set(KORVA_FUZZ_DIFF_SOURCES ${CMAKE_SOURCE_DIR}/tools/common/TraceDiff.cpp
+    ${CMAKE_SOURCE_DIR}/sim/session/PrintableText.cpp ${CMAKE_SOURCE_DIR}/fuzz/DiffFuzzer.cpp)
 # The scenario reader's memory is linear in its text; a reader that kept
 # every value's whole path took gigabytes for the corpus's deep and wide
 # inputs of 128 KiB. Its fuzzer (scripts/fuzz-short.sh) and its replay here
@@ -67,6 +72,9 @@ if(KORVA_BUILD_FUZZ)
     korva_fuzz_objects(korva_fuzz_scenario_code ON ${KORVA_SIM_SOURCES}
                        ${KORVA_FUZZ_SCENARIO_HARNESS})
     korva_fuzzer(korva_fuzz_scenario korva_fuzz_scenario_code)
+    korva_fuzz_objects(korva_fuzz_diff_code ON ${KORVA_FUZZ_DIFF_SOURCES})
+    target_include_directories(korva_fuzz_diff_code PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+    korva_fuzzer(korva_fuzz_diff korva_fuzz_diff_code)
 elseif(KORVA_BUILD_TESTS)
     # rss_limit_mb: the replay fails at the first input that takes its peak
     # memory past this (0: not watched).
@@ -81,6 +89,8 @@ elseif(KORVA_BUILD_TESTS)
                       ${KORVA_PLUGIN_SOURCES} ${KORVA_FUZZ_PLUGIN_HARNESS})
     korva_fuzz_replay(korva_fuzz_scenario_replay scenario ${KORVA_FUZZ_SCENARIO_RSS_LIMIT_MB}
                       ${KORVA_FUZZ_SCENARIO_HARNESS})
+    korva_fuzz_replay(korva_fuzz_diff_replay diff 0 ${KORVA_FUZZ_DIFF_SOURCES})
+    target_include_directories(korva_fuzz_diff_replay PRIVATE ${CMAKE_SOURCE_DIR}/tools)
     # Writes the plug-in fuzzer's seed sessions (fuzz/corpus/plugin/seed-*).
     add_executable(korva_fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/SeedMaker.cpp
                    ${KORVA_PLUGIN_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/FuzzAnswers.cpp

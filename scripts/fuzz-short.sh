@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Runs each fuzzer for a short while (about a minute each, or the seconds
-# given) from its committed seed corpus, under ASan and UBSan: a stage of
+# Runs each fuzzer for a short while from its committed seed corpus, under
+# ASan and UBSan: a stage of
 # the test command. A crash, a sanitizer report, a broken invariant, a leak
 # or an input that runs for more than 10 s fails the stage; the input that
 # did it is kept as out/fuzz/<fuzzer>-crash-... (replay it with the fuzzer
 # binary, or with build/debug/korva_fuzz_<name>_replay under a debugger).
 # New inputs found on the way go to a scratch directory, not the corpus.
 #
-#   scripts/fuzz-short.sh [seconds-per-fuzzer]
+# The stage takes about twice the seconds given (60: two minutes, as when
+# it ran two fuzzers a minute each), split among the fuzzers: the diff
+# fuzzer, whose code is small and its inputs short, a sixth; the plug-in's
+# and the scenario reader's the rest, alike.
+#
+#   scripts/fuzz-short.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +20,10 @@ seconds="${1:-60}"
 scripts/install-deps.sh core fuzz
 
 cmake --preset fuzz >/dev/null
-targets=(korva_fuzz_plugin korva_fuzz_scenario)
+targets=(korva_fuzz_plugin korva_fuzz_scenario korva_fuzz_diff)
+total=$((2 * seconds))
+diff_seconds=$((total / 6))
+other_seconds=$(((total - diff_seconds) / (${#targets[@]} - 1)))
 cmake --build --preset fuzz --target "${targets[@]}"
 
 scratch="$(mktemp -d)"
@@ -33,9 +41,13 @@ for target in "${targets[@]}"; do
     # corpus to the same 1024 MB).
     limits=(-rss_limit_mb=2048)
     [ "$name" = scenario ] && limits=(-max_len=131072 -rss_limit_mb=1024)
+    # Two traces of a few calls each, some of their lines long or deep.
+    [ "$name" = diff ] && limits=(-max_len=65536 -rss_limit_mb=1024)
+    run_seconds="$other_seconds"
+    [ "$name" = diff ] && run_seconds="$diff_seconds"
     log="out/fuzz/$name.log"
-    echo "== fuzz $name for ${seconds}s (log: $log) =="
-    if ! "build/fuzz/$target" -max_total_time="$seconds" -timeout=10 "${limits[@]}" \
+    echo "== fuzz $name for ${run_seconds}s (log: $log) =="
+    if ! "build/fuzz/$target" -max_total_time="$run_seconds" -timeout=10 "${limits[@]}" \
         -print_final_stats=1 -artifact_prefix="out/fuzz/$name-" "${dict[@]}" \
         "$scratch/$name" "fuzz/corpus/$name" >"$log" 2>&1; then
         tail -n 60 "$log"

@@ -17,7 +17,7 @@ declare -A GROUPS_PKGS=(
     [wasm]="emscripten nodejs nlohmann-json3-dev libcli11-dev libfmt-dev"
     [browser]="chromium"
     [fuzz]="clang libclang-rt-14-dev"
-    [perf]="valgrind"
+    [perf]="valgrind time"
     [bench]="libboost-context-dev"
 )
 

@@ -38,4 +38,4 @@ stage "Wine stage: the shipped KORVA.EXT checked and played under Wine" \
 stage "benchmarks: built in release, the frame benchmark checked, every benchmark run once briefly" \
     scripts/bench.sh --check
 stage "chaos: the release build against a host answering at random, five seeds" chaos_release
-stage "fuzzers: about a minute each from the committed corpora" scripts/fuzz-short.sh 60
+stage "fuzzers: two minutes among them from the committed corpora" scripts/fuzz-short.sh 60

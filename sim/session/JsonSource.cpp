@@ -1,7 +1,10 @@
 #include "session/JsonSource.h"
 
+#include "session/PrintableText.h"
+
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <unordered_set>
@@ -41,22 +44,34 @@ struct CountingIterator {
 
 using json = nlohmann::json;
 
+// A name or text that holds U+0000 would end at it wherever it is handed on
+// as C text (the plug-in's natives, the terminal), so it is refused where
+// it stands: no scenario has a use for one.
+constexpr const char* kNulInString =
+    "a string holding \\u0000 (NUL), which no name or text may hold: it would cut the text "
+    "short";
+
 class PositionSax {
   public:
     using Node = JsonSource::Node;
 
-    PositionSax(std::string_view text, const std::size_t* consumed, std::vector<Node>* nodes)
-        : text_(text), consumed_(consumed), nodes_(nodes) {}
+    PositionSax(std::string_view text, const std::size_t* consumed, std::vector<Node>* nodes,
+                std::string* keys)
+        : text_(text), consumed_(consumed), nodes_(nodes), keys_(keys) {}
 
     bool null() { return Scalar(); }
     bool boolean(bool) { return Scalar(); }
     bool number_integer(json::number_integer_t) { return Scalar(); }
     bool number_unsigned(json::number_unsigned_t) { return Scalar(); }
     bool number_float(json::number_float_t, const json::string_t&) { return Scalar(); }
-    bool string(json::string_t&) {
+    bool string(json::string_t& v) {
         // A string is read up to its closing quote: it starts at the
         // opening one.
-        Value(KeyStart());
+        std::size_t at = KeyStart();
+        if (HoldsNul(v)) {
+            return Refuse(at, kNulInString);
+        }
+        Value(at);
         return true;
     }
     bool binary(json::binary_t&) { return Scalar(); }
@@ -76,13 +91,17 @@ class PositionSax {
         assert(!stack_.empty() && !stack_.back().is_array);
         Frame& f = stack_.back();
         std::size_t at = KeyStart();
+        if (HoldsNul(k)) {
+            return Refuse(at, kNulInString);
+        }
         if (!f.keys.insert(k).second) {
-            error_offset_ = at;
-            error_ = "duplicate member \"" + k + "\"";
-            return false;
+            return Refuse(at, "duplicate member \"" + Printable(k) + "\"");
         }
         f.member = NewNode(f.node, at);
-        (*nodes_)[f.member].key = k;
+        Node& member = (*nodes_)[f.member];
+        member.key_begin = static_cast<std::uint32_t>(keys_->size());
+        member.key_size = static_cast<std::uint32_t>(k.size());
+        keys_->append(k);
         return true;
     }
 
@@ -97,6 +116,13 @@ class PositionSax {
             error_offset_ = text_.size();
             error_ = "malformed JSON: " + Reason(ex.what());
             return false;
+        }
+        // A number too large for a double was read whole: point at its start.
+        if (ex.id == 406) {
+            while (error_offset_ > 0 &&
+                   std::strchr("0123456789+-.eE", text_[error_offset_ - 1]) != nullptr) {
+                --error_offset_;
+            }
         }
         // A string that should not be there was read whole: point at its start.
         if (!text_.empty() && text_[error_offset_] == '"' && error_offset_ > 0) {
@@ -124,14 +150,28 @@ class PositionSax {
         std::unordered_set<std::string> keys;
     };
 
-    // nlohmann's message with its own "[json.exception...] parse error at
-    // line L, column C: " prefix taken off, since the caller names the place.
+    // nlohmann's message without its own tag ("[json.exception...] ", the
+    // library's name for its exception, which means nothing to the reader
+    // of the message) and without its "parse error at line L, column C: ",
+    // since the caller names the place.
     static std::string Reason(std::string what) {
+        std::size_t tag_end = what.find("] ");
+        if (what.rfind("[json.exception", 0) == 0 && tag_end != std::string::npos) {
+            what = what.substr(tag_end + 2);
+        }
         std::size_t colon = what.find(": ");
-        if (what.rfind("[json.exception", 0) == 0 && colon != std::string::npos) {
+        if (what.rfind("parse error", 0) == 0 && colon != std::string::npos) {
             what = what.substr(colon + 2);
         }
         return what;
+    }
+
+    static bool HoldsNul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+    bool Refuse(std::size_t offset, std::string why) {
+        error_offset_ = offset;
+        error_ = std::move(why);
+        return false;
     }
 
     std::size_t LastRead() const { return *consumed_ > 0 ? *consumed_ - 1 : 0; }
@@ -162,7 +202,7 @@ class PositionSax {
 
     std::uint32_t NewNode(std::uint32_t parent, std::size_t offset) {
         Node n;
-        n.offset = offset;
+        n.offset = static_cast<std::uint32_t>(offset);
         n.parent = parent;
         nodes_->push_back(std::move(n));
         return static_cast<std::uint32_t>(nodes_->size() - 1);
@@ -186,10 +226,9 @@ class PositionSax {
     bool Open(bool is_array) {
         std::size_t at = LastRead();
         if (stack_.size() >= kMaxJsonDepth) {
-            error_offset_ = at;
-            error_ = "arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
-                     " levels; no scenario needs more than a few";
-            return false;
+            return Refuse(at, "arrays and objects nested deeper than " +
+                                  std::to_string(kMaxJsonDepth) +
+                                  " levels; no scenario needs more than a few");
         }
         std::uint32_t node = Value(at);
         (*nodes_)[node].is_array = is_array;
@@ -204,6 +243,7 @@ class PositionSax {
     std::string_view text_;
     const std::size_t* consumed_;
     std::vector<Node>* nodes_;
+    std::string* keys_;
     std::vector<Frame> stack_; // at most kMaxJsonDepth deep
     std::string error_;
     std::size_t error_offset_ = 0;
@@ -234,20 +274,41 @@ bool JsonSource::Parse(std::string_view text, std::string* message, SourcePos* a
     }
     nodes_.clear();
     children_.clear();
+    keys_.clear();
     root_ = json();
     // Node numbers are 32-bit: a text has fewer values than bytes.
     assert(text.size() < std::numeric_limits<std::uint32_t>::max());
 
+    // The parser takes a NUL byte for the end of the text. So the text is
+    // parsed up to the first one, put in its place a byte that is wrong
+    // wherever it stands: a fault before it is told as the parser finds it,
+    // and otherwise the NUL is the fault, where it stands (never the end of
+    // the file, which would leave what follows it unread).
+    const std::size_t nul = std::min(text.find('\0'), text.size());
+    std::string up_to_nul;
+    std::string_view parsed = text;
+    if (nul < text.size()) {
+        up_to_nul.assign(text.substr(0, nul));
+        up_to_nul.push_back('\x01');
+        parsed = up_to_nul;
+    }
     std::size_t consumed = 0;
-    CountingIterator first{text.data(), text.data(), &consumed};
-    CountingIterator last{text.data() + text.size(), text.data(), &consumed};
-    PositionSax sax(text, &consumed, &nodes_);
+    CountingIterator first{parsed.data(), parsed.data(), &consumed};
+    CountingIterator last{parsed.data() + parsed.size(), parsed.data(), &consumed};
+    PositionSax sax(parsed, &consumed, &nodes_, &keys_);
     if (!json::sax_parse(first, last, &sax)) {
-        *message = sax.error().empty() ? "malformed JSON" : sax.error();
-        *at = PosOf(sax.error_offset());
+        if (nul < text.size() && sax.error_offset() >= nul) {
+            *message = "malformed JSON: a NUL byte, which a JSON text never holds";
+            *at = PosOf(nul);
+        } else {
+            *message = sax.error().empty() ? "malformed JSON" : sax.error();
+            *at = PosOf(sax.error_offset());
+        }
         nodes_.clear();
         return false;
     }
+    // A control character is never sound JSON: the text had no NUL.
+    assert(nul == text.size());
 
     // Each node's children side by side, in document order: a parent's
     // children come after it and in their own order, so one count and one
@@ -296,7 +357,8 @@ std::uint32_t JsonSource::Child(std::uint32_t node, const std::string& segment) 
     }
     if (n.is_object) {
         for (std::uint32_t i = 0; i < n.children_count; ++i) {
-            if (nodes_[first[i]].key == segment) {
+            const Node& child = nodes_[first[i]];
+            if (std::string_view(keys_).substr(child.key_begin, child.key_size) == segment) {
                 return first[i];
             }
         }

@@ -58,14 +58,18 @@ class JsonSource {
 
     // One value of the text: an object member (named by key), an array
     // element or the root.
+    // Small and of fixed size, since a text of 4 MiB may hold two million
+    // values: 32-bit offsets (a text is far shorter than 4 GiB), and a
+    // member's name kept in one string of all the names.
     struct Node {
-        std::size_t offset = 0; // of the member's key, or of the element
+        std::uint32_t offset = 0; // of the member's key, or of the element
         std::uint32_t parent = 0;
         std::uint32_t children_begin = 0; // into children_, once parsed
         std::uint32_t children_count = 0;
+        std::uint32_t key_begin = 0; // a member's name, unescaped, in keys_
+        std::uint32_t key_size = 0;
         bool is_array = false;  // the value is an array ...
         bool is_object = false; // ... or an object
-        std::string key;        // a member's name, unescaped
     };
 
   private:
@@ -75,6 +79,7 @@ class JsonSource {
     nlohmann::json root_;
     std::vector<std::size_t> line_starts_;
     std::vector<Node> nodes_; // in document order; nodes_[0] is the root
+    std::string keys_;        // the members' names, one after another
     // Each node's children, in order, node after node.
     std::vector<std::uint32_t> children_;
 };

@@ -223,11 +223,14 @@ std::string LiveSession::ViewJson(std::size_t blasts_from, std::size_t lines_fro
     }
     v["shots"] = shots;
 
-    const auto& owners = log_.blast_owner();
+    // The world keeps its newest blasts: a page that fell further behind
+    // than that gets those, and blasts_total still counts them all.
     json blasts = json::array();
-    for (std::size_t i = blasts_from; i < w.blasts.size(); ++i) {
+    for (std::uint64_t i = std::max<std::uint64_t>(blasts_from, w.blasts.first());
+         i < w.blasts.size(); ++i) {
         const Blast& b = w.blasts[i];
-        std::string by = i < owners.size() && owners[i] ? InfoOf(*owners[i]).name : "";
+        std::optional<Ability> owner = log_.BlastOwner(i);
+        std::string by = owner ? InfoOf(*owner).name : "";
         blasts.push_back({{"t_ms", b.t_ms},
                           {"x", b.pos.x},
                           {"y", b.pos.y},

@@ -163,8 +163,10 @@ std::string MapSvg(const RunResult& run) {
     for (const TimePos& p : log.path()) {
         box.Add(p.x, p.y);
     }
-    for (const Blast& b : w.blasts) {
-        box.Add(b.pos.x, b.pos.y);
+    const BlastTally& tally = log.blasts();
+    if (tally.any_place) {
+        box.Add(tally.x0, tally.y0);
+        box.Add(tally.x1, tally.y1);
     }
     for (const Character& c : w.chars) {
         if (!c.is_player) {
@@ -217,15 +219,19 @@ std::string MapSvg(const RunResult& run) {
         }
         svg += "\"/>\n";
     }
-    // Blasts, the oldest first so the newest are on top.
+    // Blasts, the oldest first so the newest are on top: all of them, or as
+    // many as a map can show, drawn at random from all (BlastTally).
+    std::vector<BlastTally::Drawn> drawn = tally.sample;
+    std::sort(
+        drawn.begin(), drawn.end(),
+        [](const BlastTally::Drawn& a, const BlastTally::Drawn& b) { return a.number < b.number; });
     svg += "<g id=\"blasts\">\n";
-    for (std::size_t i = 0; i < w.blasts.size(); ++i) {
-        const Blast& b = w.blasts[i];
+    for (const BlastTally::Drawn& d : drawn) {
+        const Blast& b = d.blast;
         if (!std::isfinite(b.pos.x) || !std::isfinite(b.pos.y)) {
             continue;
         }
-        std::optional<Ability> owner =
-            i < log.blast_owner().size() ? log.blast_owner()[i] : std::nullopt;
+        const std::optional<Ability>& owner = d.owner;
         const char* colour = owner ? AbilityColour(*owner) : "#000000";
         double r = std::max(4.0, std::min(40.0, static_cast<double>(b.radius) * v.scale()));
         svg += "<circle class=\"blast\" data-t=\"" + std::to_string(b.t_ms) + "\" cx=\"" +
@@ -236,6 +242,11 @@ std::string MapSvg(const RunResult& run) {
                "</title></circle>\n";
     }
     svg += "</g>\n";
+    if (drawn.size() < tally.total) {
+        svg += "<text id=\"blasts-shown\" x=\"8\" y=\"16\" font-size=\"11\" fill=\"#56614a\">" +
+               std::to_string(drawn.size()) + " of " + std::to_string(tally.total) +
+               " blasts shown, drawn at random</text>\n";
+    }
     // The rocket's line, from the shooter a long way ahead: drawn to the
     // edge of the map, where its arrowhead shows the way it went on.
     for (const Shot& s : w.shots) {

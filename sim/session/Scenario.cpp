@@ -10,6 +10,7 @@
 #include "session/Scenario.h"
 
 #include "session/JsonSource.h"
+#include "session/PrintableText.h"
 #include "session/ScenarioSteps.h"
 #include "session/TextFile.h"
 #include "world/KeyNames.h"
@@ -30,7 +31,9 @@ std::string ScenarioError::Text() const {
     if (line > 0) {
         where += ":" + std::to_string(line) + ":" + std::to_string(column);
     }
-    return where + ": " + message;
+    // Both come from outside: the name as the user typed it, a message that
+    // quotes what the file says.
+    return Printable(where + ": " + message);
 }
 
 //-----------------------------------------------------------------------------
@@ -145,8 +148,10 @@ std::string Describe(const json& v) {
     }
 }
 
+// What the file says, quoted in a message; its control characters shown,
+// never acted on (the message goes to a terminal).
 std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return "\"" + Printable(s) + "\"";
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
@@ -171,9 +176,12 @@ class Members {
         if (!j.is_object()) {
             r_.Fail(pointer_, what_ + " must be a JSON object { ... }, not " + Describe(j));
         }
+        // Sorted once and searched by halves: an object of names (the
+        // animation groups' delays) may hold a hundred thousand members,
+        // each of them allowed.
+        std::sort(allowed.begin(), allowed.end());
         for (const auto& [key, value] : j.items()) {
-            if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-                std::sort(allowed.begin(), allowed.end());
+            if (!std::binary_search(allowed.begin(), allowed.end(), key)) {
                 r_.Fail(Ptr(key), "unknown member " + Quoted(key) + " in " + what_ + "; it takes " +
                                       JoinNames(allowed));
             }
@@ -710,7 +718,12 @@ void ReadEvents(const Reader& r, const Members& top, Scenario* s) {
     // The events' contradictions, in the order the host would meet them.
     if (std::optional<EventFault> fault = CheckScenario(*s)) {
         std::string pointer = "/events/" + std::to_string(fault->event);
-        r.Fail(fault->in_time ? pointer + "/at_ms" : pointer, fault->message);
+        if (fault->in_time) {
+            pointer += "/at_ms";
+        } else if (!fault->member.empty()) {
+            pointer += "/" + fault->member;
+        }
+        r.Fail(pointer, fault->message);
     }
 }
 

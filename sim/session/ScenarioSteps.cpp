@@ -417,6 +417,7 @@ struct CheckState {
     std::string down_where;
     bool in_car = false;
     std::string car_where;
+    std::int32_t player_index = PlayerState{}.index;
 };
 
 // One step, checked against the state and added to it; "" when it fits.
@@ -492,8 +493,30 @@ class StepCheck {
         }
         return "";
     }
+    // The plug-in reads the player's index at the top of a frame and keeps
+    // it through the waits of whatever it does next, passing it back to the
+    // game: an index that changes under it is one the game never gave, a
+    // fault of the host. The index is set before the session begins, or not
+    // at all.
+    std::string operator()(const events::Player& e) {
+        if (!e.index || *e.index == s_.player_index) {
+            return "";
+        }
+        if (step_.at_ms > 0) {
+            member_ = "index";
+            return "the player's index changes from " + std::to_string(s_.player_index) + " to " +
+                   std::to_string(*e.index) + " at " + MsText(step_.at_ms) +
+                   ", while the session runs; the game gives a player one index for a session: "
+                   "set it by an event at 0 ms";
+        }
+        s_.player_index = *e.index;
+        return "";
+    }
     // The rest contradicts nothing.
     template <typename Other> std::string operator()(const Other&) { return ""; }
+
+    // The member the fault is in; "": the event as a whole.
+    const std::string& member() const { return member_; }
 
   private:
     std::string Hold(int vk, std::uint64_t for_ms) {
@@ -532,6 +555,7 @@ class StepCheck {
     CheckState& s_;
     const ScenarioStep& step_;
     std::string where_;
+    std::string member_;
 };
 
 // The key an event names, if it names one.
@@ -568,12 +592,12 @@ std::optional<EventFault> CheckScenario(const Scenario& scenario) {
         std::string fault = TimeFault(events[i].at_ms, i > 0 ? &events[i - 1] : nullptr, i - 1,
                                       scenario.duration_ms);
         if (!fault.empty()) {
-            return EventFault{i, true, fault};
+            return EventFault{i, true, "", fault};
         }
         if (std::optional<int> vk = KeyOf(events[i].does)) {
             std::optional<int> named = KeyCodeFromName(KeyName(*vk));
             if (!named || *named != *vk) {
-                return EventFault{i, false,
+                return EventFault{i, false, "",
                                   "key code " + std::to_string(*vk) +
                                       " has no name that a scenario file could give"};
             }
@@ -582,9 +606,10 @@ std::optional<EventFault> CheckScenario(const Scenario& scenario) {
     CheckState state;
     for (const ScenarioStep& step : ScenarioSteps(scenario)) {
         const ScenarioEvent& e = events[step.event];
-        std::string problem = std::visit(StepCheck(state, step, e), e.does);
+        StepCheck check(state, step, e);
+        std::string problem = std::visit(check, e.does);
         if (!problem.empty()) {
-            return EventFault{step.event, false, problem};
+            return EventFault{step.event, false, check.member(), problem};
         }
     }
     return std::nullopt;

@@ -63,11 +63,13 @@ void ApplyScenario(const Scenario& scenario, Host& host);
 // session's end, a key that a file cannot name, or events that contradict
 // each other (a release of a key that is not held, two holds of one key at
 // once, a respawn of a player who is alive, a second death, leaving a car
-// one is not in, a jump from a car). The reader refuses a file with these;
+// one is not in, a jump from a car, a change of the player's index once the
+// session has begun). The reader refuses a file with these;
 // a program that builds a scenario event by event asks here.
 struct EventFault {
     std::size_t event = 0; // index into Scenario::events
     bool in_time = false;  // the fault is the event's time
+    std::string member;    // ... or this member of it; "": the event as a whole
     std::string message;
 };
 std::optional<EventFault> CheckScenario(const Scenario& scenario);

@@ -34,7 +34,78 @@ bool Runs(const AbilityUse& u) {
     return InfoOf(u.ability).runs_while_held;
 }
 
+// How far a point is from the one before, for a series that must give way.
+double Moved(const TimeValue& from, const TimeValue& to) {
+    return std::fabs(static_cast<double>(to.value - from.value));
+}
+double Moved(const TimePos& from, const TimePos& to) {
+    return std::fabs(static_cast<double>(to.x) - from.x) +
+           std::fabs(static_cast<double>(to.y) - from.y);
+}
+
+// Appends to a series of the report, halving it each time it is full: the
+// first and the newest points stay, and of each pair between them the one
+// that moved the further from the point kept before it.
+template <typename P> void AppendPoint(std::vector<P>& series, P point) {
+    if (series.size() >= SessionLog::kMaxSeriesPoints) {
+        std::vector<P> kept;
+        kept.reserve(series.size() / 2 + 2);
+        kept.push_back(series.front());
+        std::size_t i = 1;
+        for (; i + 2 < series.size(); i += 2) {
+            const P& a = series[i];
+            const P& b = series[i + 1];
+            kept.push_back(Moved(kept.back(), b) > Moved(kept.back(), a) ? b : a);
+        }
+        for (; i < series.size(); ++i) {
+            kept.push_back(series[i]);
+        }
+        series = std::move(kept);
+    }
+    series.push_back(point);
+}
+
 } // namespace
+
+//-----------------------------------------------------------------------------
+// BlastTally
+//-----------------------------------------------------------------------------
+
+void BlastTally::Add(std::uint64_t number, const Blast& b, std::optional<Ability> owner) {
+    ++total;
+    if (owner) {
+        ++by_ability[static_cast<std::size_t>(*owner)];
+    } else {
+        ++other;
+    }
+    if (std::isfinite(b.pos.x) && std::isfinite(b.pos.y)) {
+        if (!any_place) {
+            x0 = x1 = b.pos.x;
+            y0 = y1 = b.pos.y;
+            any_place = true;
+        }
+        x0 = std::min(x0, b.pos.x);
+        x1 = std::max(x1, b.pos.x);
+        y0 = std::min(y0, b.pos.y);
+        y1 = std::max(y1, b.pos.y);
+    }
+    Drawn d{number, b, owner};
+    if (sample.size() < kMapBlasts) {
+        sample.push_back(d);
+        return;
+    }
+    // Reservoir sampling: the total-th blast takes a place with the chance
+    // kMapBlasts / total, drawn by a SplitMix64 sequence of the tally's own.
+    draw_state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = draw_state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    std::uint64_t place = z % total;
+    if (place < kMapBlasts) {
+        sample[place] = d;
+    }
+}
 
 //-----------------------------------------------------------------------------
 // Begin, OnCall
@@ -245,6 +316,8 @@ void SessionLog::ScenarioMovedKorva(std::uint32_t to) {
 // before was the scenario's.
 void SessionLog::ClaimKorva(std::uint64_t now_ms) {
     const auto& journal = world_->armour_changes;
+    KORVA_INVARIANT(armour_seen_ >= journal.first(),
+                    "the session log keeps up with the armour changes");
     while (armour_seen_ < journal.size()) {
         const ArmourChange& first = journal[armour_seen_];
         if (first.before != armour_) {
@@ -285,16 +358,28 @@ void SessionLog::ClaimKorva(std::uint64_t now_ms) {
     }
 }
 
+std::optional<Ability> SessionLog::BlastOwner(std::uint64_t number) const {
+    if (number < blast_owner_.first() || number >= blast_owner_.size()) {
+        return std::nullopt;
+    }
+    return blast_owner_[number];
+}
+
 void SessionLog::ClaimBlasts() {
     const auto& blasts = world_->blasts;
-    blast_owner_.resize(blasts.size());
+    // The world keeps its newest blasts only; the log claims after every
+    // frame and every ability's turn, far within them.
+    KORVA_INVARIANT(blasts_seen_ >= blasts.first(), "the session log keeps up with the blasts");
     AbilityUse* u = Running();
     for (; blasts_seen_ < blasts.size(); ++blasts_seen_) {
+        const Blast& b = blasts[blasts_seen_];
+        std::optional<Ability> owner = u ? std::optional<Ability>(u->ability) : std::nullopt;
+        blast_owner_.push_back(owner);
+        blast_tally_.Add(blasts_seen_, b, owner);
         if (u == nullptr) {
             continue;
         }
-        std::int32_t kind = blasts[blasts_seen_].kind;
-        blast_owner_[blasts_seen_] = u->ability;
+        std::int32_t kind = b.kind;
         UseFrame& f = Note();
         ++f.blasts;
         ++f.kinds[kind];
@@ -549,7 +634,7 @@ void SessionLog::Passives(const World& w, std::uint64_t now_ms) {
 
 void SessionLog::Series(const World& w, std::uint64_t now_ms) {
     if (korva_.empty() || korva_.back().value != armour_) {
-        korva_.push_back(TimeValue{now_ms, armour_});
+        AppendPoint(korva_, TimeValue{now_ms, armour_});
     }
     if (w.player.max_armour != max_) {
         max_ = w.player.max_armour;
@@ -558,7 +643,7 @@ void SessionLog::Series(const World& w, std::uint64_t now_ms) {
     const Vec3& p = w.player_char().pos;
     const TimePos& last = path_.back();
     if (std::fabs(p.x - last.x) > 0.05f || std::fabs(p.y - last.y) > 0.05f) {
-        path_.push_back(TimePos{now_ms, p.x, p.y});
+        AppendPoint(path_, TimePos{now_ms, p.x, p.y});
     }
     totals_.squad_most =
         std::max<std::uint32_t>(totals_.squad_most, static_cast<std::uint32_t>(SquadSize(w)));

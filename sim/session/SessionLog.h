@@ -6,6 +6,7 @@
 //   UseFrame            what one use did in one frame, before it is worded
 //   TimeValue, TimePos  the series the report draws
 //   SessionTotals       the summary's figures
+//   BlastTally          the blasts as the report needs them, bounded
 //   SessionLog          the log: Begin, OnCall, AfterFrame, Finish
 //
 // Which ability ran is told by its key, never by what it cost or set off.
@@ -32,6 +33,7 @@
 #include "world/Timeline.h"
 #include "world/World.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -141,6 +143,35 @@ struct SessionTotals {
     std::uint32_t invincible_sets = 0;
 };
 
+// Every blast of a session counted exactly, and a sample of them for the
+// map: a session that holds a ring down for ten minutes makes a million and a
+// half, which no map could show and no report should hold. The sample is
+// every blast while there are at most kMapBlasts, and a uniform sample of
+// that many beyond (drawn by a fixed sequence of its own, so that one
+// session always gives one report).
+struct BlastTally {
+    static constexpr std::size_t kMapBlasts = 2000;
+
+    struct Drawn {
+        std::uint64_t number = 0; // the blast's number in the world's log
+        Blast blast;
+        std::optional<Ability> owner;
+    };
+
+    std::uint64_t total = 0;
+    std::array<std::uint64_t, kAbilityCount> by_ability{};
+    std::uint64_t other = 0; // set off while no ability held the script
+    // Where the blasts with a finite place lie, all of them.
+    bool any_place = false;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    std::vector<Drawn> sample; // at most kMapBlasts; in no particular order
+
+    void Add(std::uint64_t number, const Blast& b, std::optional<Ability> owner);
+
+  private:
+    std::uint64_t draw_state_ = 0x9E3779B97F4A7C15ull;
+};
+
 class Host;
 
 // Begin before the first frame (the log becomes the host's call observer),
@@ -163,13 +194,21 @@ class SessionLog : public CallObserver {
 
     const std::vector<LogEntry>& entries() const { return entries_; }
     const std::vector<AbilityUse>& uses() const { return uses_; }
+    // The series are as the session went until they reach kMaxSeriesPoints;
+    // past that, each time they do, every other point gives way (the one of
+    // each pair that moved the less), so a chart of any length keeps its
+    // shape in a bounded number of points.
+    static constexpr std::size_t kMaxSeriesPoints = 8192;
     const std::vector<TimeValue>& korva() const { return korva_; }
     const std::vector<TimeValue>& max_armour() const { return max_armour_; }
     const std::vector<TimeValue>& wanted() const { return wanted_; }
     const std::vector<TimePos>& path() const { return path_; }
     const SessionTotals& totals() const { return totals_; }
-    // Which ability set off each of the world's blasts, by index.
-    const std::vector<std::optional<Ability>>& blast_owner() const { return blast_owner_; }
+    // Which ability set off the world's blast of that number, while the
+    // world keeps it (World::blasts); nullopt for one no ability set off,
+    // one not claimed yet or one forgotten.
+    std::optional<Ability> BlastOwner(std::uint64_t number) const;
+    const BlastTally& blasts() const { return blast_tally_; }
 
   private:
     // Uses: begun by their key, ended by the next one or the frame loop.
@@ -216,7 +255,8 @@ class SessionLog : public CallObserver {
     std::vector<TimeValue> max_armour_;
     std::vector<TimeValue> wanted_;
     std::vector<TimePos> path_;
-    std::vector<std::optional<Ability>> blast_owner_;
+    RecentLog<std::optional<Ability>, kRecentBlasts> blast_owner_; // beside World::blasts
+    BlastTally blast_tally_;
     SessionTotals totals_;
 
     // This frame: whether the plug-in has made a call yet, and the facts of
@@ -228,8 +268,8 @@ class SessionLog : public CallObserver {
     std::size_t next_event_ = 0;
     std::size_t texts_shown_ = 0;
     std::size_t texts_claimed_ = 0;
-    std::size_t armour_seen_ = 0;
-    std::size_t blasts_seen_ = 0;
+    std::uint64_t armour_seen_ = 0; // numbers in the world's logs
+    std::uint64_t blasts_seen_ = 0;
     std::size_t shots_seen_ = 0;
     std::size_t chars_seen_ = 0;
     std::size_t jumps_seen_ = 0;

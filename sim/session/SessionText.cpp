@@ -10,6 +10,7 @@
 
 #include "session/SessionText.h"
 
+#include "session/PrintableText.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
 
@@ -291,14 +292,16 @@ std::string Row(const char* label, const std::string& text) {
 } // namespace
 
 std::string TimelineText(const Scenario& scenario, const RunResult& run) {
-    std::string out = "Korva session \"" + scenario.name + "\"";
+    // The name and the description are the file's own: shown with their
+    // control characters escaped, for the terminal not to act on them.
+    std::string out = "Korva session \"" + Printable(scenario.name) + "\"";
     if (!scenario.file.empty()) {
-        out += " (" + scenario.file + ")";
+        out += " (" + Printable(scenario.file) + ")";
     }
     out += ": seed " + std::to_string(run.seed) + ", frames of " + std::to_string(run.frame_ms) +
            " ms, " + Fixed(run.duration_ms / 1000.0, 1) + " s of game time\n";
     if (!scenario.description.empty()) {
-        out += scenario.description + "\n";
+        out += Printable(scenario.description, true) + "\n";
     }
     out += "\n    time  what\n";
     for (const LogEntry& e : run.log.entries()) {
@@ -372,23 +375,17 @@ std::string SummaryText(const Scenario&, const RunResult& run) {
     }
     out += Row("korva", korva);
 
-    std::map<std::size_t, std::uint32_t> by_ability;
-    std::uint32_t other = 0;
-    for (const auto& owner : log.blast_owner()) {
-        if (owner) {
-            ++by_ability[static_cast<std::size_t>(*owner)];
-        } else {
-            ++other;
+    const BlastTally& tally = log.blasts();
+    std::string blasts = std::to_string(run.world.made.blasts);
+    sep = ": ";
+    for (std::size_t index = 0; index < kAbilityCount; ++index) {
+        if (tally.by_ability[index] > 0) {
+            blasts += sep + Abilities()[index].name + " " + std::to_string(tally.by_ability[index]);
+            sep = ", ";
         }
     }
-    std::string blasts = std::to_string(run.world.blasts.size());
-    sep = ": ";
-    for (const auto& [index, n] : by_ability) {
-        blasts += sep + Abilities()[index].name + " " + std::to_string(n);
-        sep = ", ";
-    }
-    if (other > 0) {
-        blasts += sep + "other " + std::to_string(other);
+    if (tally.other > 0) {
+        blasts += sep + "other " + std::to_string(tally.other);
     }
     out += Row("blasts", blasts);
 

@@ -31,15 +31,8 @@ std::string SummaryJson(const Scenario& scenario, const RunResult& run) {
     }
 
     // The abilities in key order, then the blasts no use set off.
-    std::array<std::uint64_t, kAbilityCount> by_ability{};
-    std::uint64_t other = 0;
-    for (const auto& owner : log.blast_owner()) {
-        if (owner) {
-            ++by_ability[static_cast<std::size_t>(*owner)];
-        } else {
-            ++other;
-        }
-    }
+    const std::array<std::uint64_t, kAbilityCount>& by_ability = log.blasts().by_ability;
+    const std::uint64_t other = log.blasts().other;
     json blasts_by = json::object();
     for (std::size_t i = 0; i < kAbilityCount; ++i) {
         if (by_ability[i] > 0) {
@@ -65,7 +58,7 @@ std::string SummaryJson(const Scenario& scenario, const RunResult& run) {
     s["uses_by_ability"] = uses_by;
     s["refusals"] = refusals;
     s["refusals_by_reason"] = refusals_by;
-    s["blasts"] = run.world.blasts.size();
+    s["blasts"] = run.world.made.blasts;
     s["blasts_by_ability"] = blasts_by;
     s["korva"] = {{"start", t.korva_start},
                   {"end", t.korva_end},

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "world/AnimSpeedTable.h"
+#include "world/RecentLog.h"
 
 #include <cstdint>
 #include <deque>
@@ -83,6 +84,12 @@ constexpr std::size_t kMaxThings = 1u << 20;
 // that a long run holds a bounded world; a dropped thing's handle still
 // reads as one that is gone, never as one the world did not give out.
 constexpr std::size_t kKeptDoneRecords = 256;
+// The newest blasts and armour changes the world keeps. A frame makes ten
+// blasts at most and four armour changes; the session log claims after
+// every frame, and the play page asks for what is new many times a second,
+// each a few hundred frames at the most behind.
+constexpr std::size_t kRecentBlasts = 4096;
+constexpr std::size_t kRecentArmourChanges = 4096;
 
 struct Vec3 {
     float x = 0.0f;
@@ -442,10 +449,13 @@ class World {
     std::vector<BlipState> blips;
     std::vector<GroupState> groups;
     std::map<std::string, AnimGroupState> anim_groups;
-    std::vector<Blast> blasts;
+    // The two logs that grow with every frame (a ring held down blasts and
+    // spends in each) keep only their newest entries, each by its number:
+    // the readers follow them frame by frame (RecentLog.h).
+    RecentLog<Blast, kRecentBlasts> blasts;
     std::vector<Shot> shots;
     std::vector<TextShown> texts;
-    std::vector<ArmourChange> armour_changes;
+    RecentLog<ArmourChange, kRecentArmourChanges> armour_changes;
     ScriptedDraws draws;
     std::optional<SteadyWalk> steady_walk;
 
@@ -598,7 +608,7 @@ class World {
     std::size_t HeldCars() const;
 
     // Appends to one of the logs, or only counts when the logs are off.
-    template <typename T> void Log(std::vector<T>& log, std::uint64_t& made_count, T entry) {
+    template <typename Kept, typename T> void Log(Kept& log, std::uint64_t& made_count, T entry) {
         ++made_count;
         if (settings.keep_records) {
             log.push_back(std::move(entry));

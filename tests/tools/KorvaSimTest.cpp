@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -532,7 +533,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputPlaceTest, ::testing::ValuesIn(kOutputCase
 
 TEST(KorvaSimCommandTest, AWrongOptionIsBadInputToo) {
     TempDir dir;
-    for (const char* args : {"run --frame-ms 0", "run --seed x", "fly", "", "run a.json b.json"}) {
+    // An output named twice is a mistake, whichever it is.
+    for (const char* args : {"run --frame-ms 0", "run --seed x", "fly", "", "run a.json b.json",
+                             "run --duration 10 --trace a.jsonl --trace b.jsonl",
+                             "run --duration 10 --report a.html --report b.html"}) {
         ToolRun r = RunTool(args, dir.path());
         EXPECT_EQ(r.status, 2) << args << "\n" << r.err;
         EXPECT_NE(r.err, "") << args;
@@ -661,6 +665,26 @@ TEST(KorvaSimCommandTest, TheTraceHeaderKeepsEveryCharacterOfTheScenariosName) {
               std::string::npos)
         << header;
     EXPECT_EQ(json::parse(header)["scenario"], "tab\there, \"quoted\" \\ line\nbreak \x01");
+}
+
+// What the file says reaches the terminal with its control characters
+// shown, never acted on: a name that would set the terminal's title, a
+// description that would clear its screen. The trace keeps them as they are.
+TEST(KorvaSimCommandTest, PrintsTheFilesControlCharactersEscaped) {
+    TempDir dir;
+    std::ofstream(dir.path() / "esc.json")
+        << R"({"name": "\u001b]0;PWNED\u0007", "description": "two\nlines \u001b[2J\u009b",)"
+        << R"( "duration_ms": 1000})";
+    ToolRun r = RunTool("run esc.json --trace t.jsonl", dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("\n\n")),
+              "Korva session \"\\u001b]0;PWNED\\u0007\" (esc.json): seed 1, frames of 33 ms, 1.0 s "
+              "of game time\ntwo\nlines \\u001b[2J\\u009b");
+    for (char c : r.out) {
+        EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << r.out;
+    }
+    std::string trace = ReadFile(dir.path() / "t.jsonl");
+    EXPECT_EQ(json::parse(trace.substr(0, trace.find('\n')))["scenario"], "\x1b]0;PWNED\x07");
 }
 
 // The release's version, as the build has it: the program says it, and the
@@ -801,11 +825,18 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 struct DiffCase {
     const char* name;
-    std::string b; // compared with Trace() as a.jsonl
+    std::string b; // compared with a.jsonl
     int status;
-    std::string out; // all of stdout
-    std::string err; // all of stderr
+    std::string out;                             // all of stdout
+    std::string err;                             // all of stderr
+    std::optional<std::string> a = std::nullopt; // a.jsonl; Trace() when not given
 };
+
+// A call whose first argument nests levels deep.
+std::string DeepCall(int levels) {
+    return "{\"seq\":0,\"t\":0,\"fn\":\"Wait\",\"args\":[" + std::string(levels, '[') +
+           std::string(levels, ']') + "]}\n";
+}
 
 std::vector<DiffCase> DiffCases() {
     const std::string names = "  A = a.jsonl\n  B = b.jsonl\n";
@@ -888,13 +919,47 @@ std::vector<DiffCase> DiffCases() {
         {"ACallOutOfTurn", Replaced(Trace(), "\"seq\":2", "\"seq\":7"), 2, "",
          "korva-sim: b.jsonl:4: not a call trace: the call should be numbered \"seq\":2\n"},
         {"Empty", "", 2, "", "korva-sim: b.jsonl: not a call trace: the file is empty\n"},
+        // Every line of both is read as JSON: one that both hold alike is no
+        // more a call for that.
+        {"TheSameBrokenLine", Replaced(Trace(), "\"ret\":false}", "\"ret\":fals}"), 2, "",
+         "korva-sim: a.jsonl:5: not a call trace: the line is not a JSON object\n",
+         Replaced(Trace(), "\"ret\":false}", "\"ret\":fals}")},
+        {"TheSameCallWithoutArguments", Replaced(Trace(), ",\"args\":[5000]", ""), 2, "",
+         "korva-sim: a.jsonl:2: not a call trace: the call has no \"args\" array\n",
+         Replaced(Trace(), ",\"args\":[5000]", "")},
+        // Nesting past any trace's is refused, not followed down.
+        {"ADeepArgument", kTraceHeader + DeepCall(100000), 2, "",
+         "korva-sim: b.jsonl:2: not a call trace: the line nests arrays and objects deeper than "
+         "64 levels\n"},
+        {"TheSameDeepArgument", kTraceHeader + DeepCall(100000), 2, "",
+         "korva-sim: a.jsonl:2: not a call trace: the line nests arrays and objects deeper than "
+         "64 levels\n",
+         kTraceHeader + DeepCall(100000)},
+        {"ADeepHeader",
+         Replaced(Trace(), "\"seed\":1",
+                  "\"seed\":" + std::string(100000, '[') + std::string(100000, ']')),
+         2, "",
+         "korva-sim: b.jsonl:1: not a call trace: the line nests arrays and objects deeper than "
+         "64 levels\n"},
+        {"NotTooDeep", kTraceHeader + DeepCall(62), 0, "the traces are the same: 1 calls\n", "",
+         kTraceHeader + DeepCall(62)},
+        // What a line says is shown with its control characters escaped.
+        {"ALineOfControlCharacters",
+         Replaced(Trace(), kTraceCalls[1],
+                  "{\"note\":\"\xc2\x9b"
+                  "2J\"}\n"),
+         1,
+         names + "the traces differ at line 3, which is no call in B\n"
+                 "    A: {\"seq\":1,\"t\":10032,\"fn\":\"GetPlayerId\",\"args\":[],\"ret\":0}\n"
+                 "    B: {\"note\":\"\\u009b2J\"}\n",
+         ""},
     };
 }
 
 TEST(KorvaSimDiffTest, TellsTheFirstDifferenceCallByCall) {
     for (const DiffCase& c : DiffCases()) {
         TempDir dir;
-        std::ofstream(dir.path() / "a.jsonl") << Trace();
+        std::ofstream(dir.path() / "a.jsonl") << c.a.value_or(Trace());
         std::ofstream(dir.path() / "b.jsonl") << c.b;
         ToolRun r = RunTool("diff a.jsonl b.jsonl", dir.path());
         EXPECT_EQ(r.status, c.status) << c.name;

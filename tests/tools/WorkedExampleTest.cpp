@@ -95,9 +95,11 @@ TEST(WorkedExampleTest, TheMapsKeyPressPlaysToARingWithItsBlastsAndPrintsWhatThe
     EXPECT_GT(ring.spent, 0u);
     EXPECT_GT(ring.blasts, 0u);
     EXPECT_EQ(ring.blasts, run.world.blasts.size());
-    ASSERT_EQ(run.log.blast_owner().size(), run.world.blasts.size());
-    for (const auto& owner : run.log.blast_owner()) {
-        EXPECT_EQ(owner, sim::Ability::ExplosionRing);
+    const sim::BlastTally& tally = run.log.blasts();
+    EXPECT_EQ(tally.total, run.world.blasts.size());
+    EXPECT_EQ(tally.by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)], tally.total);
+    for (std::uint64_t i = 0; i < run.world.blasts.size(); ++i) {
+        EXPECT_EQ(run.log.BlastOwner(i), sim::Ability::ExplosionRing);
     }
 
     // What the map says korva-sim prints, line for line.

@@ -53,8 +53,7 @@ class PlayOptions {
     PlayOptions(CLI::App& cmd, const std::string& module_help) {
         cmd.add_option("scenario", args_.scenario, "scenario file (JSON; see docs/korva-sim.md)");
         cmd.add_option("--trace", args_.trace, "write the call trace (JSON Lines) to FILE");
-        cmd.add_option("--report", args_.report, "write a self-contained HTML report to FILE")
-            ->take_last();
+        cmd.add_option("--report", args_.report, "write a self-contained HTML report to FILE");
         cmd.add_option("--summary-json", args_.summary_json,
                        "write the summary as JSON, for programs, to FILE");
         seed_ = cmd.add_option("--seed", args_.seed, "seed of the host's random draws")

@@ -1,12 +1,16 @@
 #include "common/TraceDiff.h"
 
+#include "session/PrintableText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -29,6 +33,9 @@ using json = nlohmann::json;
 class LineReader {
   public:
     explicit LineReader(std::string path) : path_(std::move(path)) {}
+    // A text in memory, read as a file of that name would be.
+    LineReader(std::string name, std::string_view text)
+        : path_(std::move(name)), text_(text), in_memory_(true) {}
     ~LineReader() {
         if (f_ != nullptr) {
             std::fclose(f_);
@@ -42,6 +49,9 @@ class LineReader {
     const std::string& error() const { return error_; }
 
     bool Open() {
+        if (in_memory_) {
+            return true;
+        }
         std::error_code ec;
         if (std::filesystem::is_directory(path_, ec)) {
             error_ = path_ + ": is a directory, not a call trace";
@@ -92,6 +102,12 @@ class LineReader {
   private:
     bool Fill() {
         pos_ = 0;
+        if (in_memory_) {
+            end_ = std::min(sizeof buffer_, text_.size());
+            std::memcpy(buffer_, text_.data(), end_);
+            text_.remove_prefix(end_);
+            return end_ > 0;
+        }
         end_ = std::fread(buffer_, 1, sizeof buffer_, f_);
         if (end_ == 0 && std::ferror(f_)) {
             error_ = path_ + ": cannot read: " + std::strerror(errno);
@@ -100,6 +116,8 @@ class LineReader {
     }
 
     std::string path_;
+    std::string_view text_; // what is left of a text in memory
+    bool in_memory_ = false;
     std::FILE* f_ = nullptr;
     char buffer_[64 * 1024];
     std::size_t pos_ = 0;
@@ -107,6 +125,330 @@ class LineReader {
     std::uint64_t line_no_ = 0;
     std::string error_;
 };
+
+//-----------------------------------------------------------------------------
+// Checking a line
+//-----------------------------------------------------------------------------
+
+// What a line is as JSON, from one pass over its text with no value built:
+// most lines are the same in both traces and are read no further, so this
+// is the one cost every line pays. The pass keeps its own stack of the
+// arrays and objects open, bounded by kMaxTraceDepth, and never recurses.
+struct LineCheck {
+    enum class Is { Json, Malformed, TooDeep } is = Is::Malformed;
+    bool object = false;     // the line is an object ...
+    bool args_array = false; // ... with "args": [ ...
+    bool out_other = false;  // ... and an "out" that is no array
+};
+
+class JsonChecker {
+  public:
+    explicit JsonChecker(std::string_view s) : s_(s) {}
+
+    LineCheck Run() {
+        LineCheck c;
+        c.is = Check(&c)   ? LineCheck::Is::Json
+               : too_deep_ ? LineCheck::Is::TooDeep
+                           : LineCheck::Is::Malformed;
+        return c;
+    }
+
+  private:
+    bool Check(LineCheck* c) {
+        char open[kMaxTraceDepth];
+        std::size_t depth = 0;
+        std::string_view member; // the line's own member whose value comes next
+        for (;;) {
+            // A value.
+            Space();
+            if (i_ >= s_.size()) {
+                return false;
+            }
+            const char first = s_[i_];
+            if (depth == 0) {
+                c->object = first == '{';
+            } else if (depth == 1 && open[0] == '{') {
+                c->args_array |= member == "args" && first == '[';
+                c->out_other |= member == "out" && first != '[';
+            }
+            bool closed = true; // the value is whole (not an array or object just opened)
+            if (first == '{' || first == '[') {
+                if (depth == kMaxTraceDepth) {
+                    too_deep_ = true;
+                    return false;
+                }
+                open[depth++] = first;
+                ++i_;
+                Space();
+                const char close = first == '{' ? '}' : ']';
+                if (i_ < s_.size() && s_[i_] == close) {
+                    ++i_;
+                    --depth;
+                } else if (first == '{') {
+                    if (!Key(depth == 1 ? &member : nullptr)) {
+                        return false;
+                    }
+                    closed = false;
+                } else {
+                    closed = false;
+                }
+            } else if (first == '"') {
+                if (!String()) {
+                    return false;
+                }
+            } else if (first == '-' || (first >= '0' && first <= '9')) {
+                if (!Number()) {
+                    return false;
+                }
+            } else if (!Word("true") && !Word("false") && !Word("null")) {
+                return false;
+            }
+            if (!closed) {
+                continue;
+            }
+            // After a value: the containers it closes, then a comma or the end.
+            for (;;) {
+                Space();
+                if (depth == 0) {
+                    return i_ == s_.size();
+                }
+                if (i_ >= s_.size()) {
+                    return false;
+                }
+                const char top = open[depth - 1];
+                const char ch = s_[i_++];
+                if (ch == ',') {
+                    if (top == '{' && !Key(depth == 1 ? &member : nullptr)) {
+                        return false;
+                    }
+                    break;
+                }
+                if (ch != (top == '{' ? '}' : ']')) {
+                    return false;
+                }
+                --depth;
+            }
+        }
+    }
+
+    void Space() {
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) {
+            ++i_;
+        }
+    }
+
+    // A member's name and its colon; the name as written, when asked for.
+    bool Key(std::string_view* name) {
+        Space();
+        std::size_t from = i_;
+        if (i_ >= s_.size() || s_[i_] != '"' || !String()) {
+            return false;
+        }
+        if (name != nullptr) {
+            *name = s_.substr(from + 1, i_ - from - 2);
+        }
+        Space();
+        return i_ < s_.size() && s_[i_++] == ':';
+    }
+
+    bool Word(std::string_view w) {
+        if (s_.compare(i_, w.size(), w) != 0) {
+            return false;
+        }
+        i_ += w.size();
+        return true;
+    }
+
+    bool Digits() {
+        std::size_t from = i_;
+        while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+            ++i_;
+        }
+        return i_ > from;
+    }
+
+    // As the JSON grammar has it; a number past a double's range (1e999) is
+    // refused, as the parser that reads the line in full refuses it.
+    bool Number() {
+        const std::size_t from = i_;
+        if (s_[i_] == '-') {
+            ++i_;
+        }
+        if (i_ < s_.size() && s_[i_] == '0') {
+            ++i_;
+        } else if (!Digits()) {
+            return false;
+        }
+        bool exponent = false;
+        if (i_ < s_.size() && s_[i_] == '.') {
+            ++i_;
+            if (!Digits()) {
+                return false;
+            }
+        }
+        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+            exponent = true;
+            ++i_;
+            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) {
+                ++i_;
+            }
+            if (!Digits()) {
+                return false;
+            }
+        }
+        // Only a number with an exponent or of hundreds of digits can
+        // overflow.
+        if (exponent || i_ - from > 300) {
+            std::string text(s_.substr(from, i_ - from));
+            return std::isfinite(std::strtod(text.c_str(), nullptr));
+        }
+        return true;
+    }
+
+    unsigned Hex4() {
+        unsigned v = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (i_ >= s_.size()) {
+                return ~0u;
+            }
+            char h = s_[i_++];
+            v <<= 4;
+            if (h >= '0' && h <= '9') {
+                v |= static_cast<unsigned>(h - '0');
+            } else if (h >= 'a' && h <= 'f') {
+                v |= static_cast<unsigned>(h - 'a' + 10);
+            } else if (h >= 'A' && h <= 'F') {
+                v |= static_cast<unsigned>(h - 'A' + 10);
+            } else {
+                return ~0u;
+            }
+        }
+        return v;
+    }
+
+    // From the opening quote to past the closing one: escapes as JSON has
+    // them (a surrogate only in its pair), no control character, UTF-8 only.
+    bool String() {
+        ++i_;
+        while (i_ < s_.size()) {
+            auto c = static_cast<unsigned char>(s_[i_++]);
+            if (c == '"') {
+                return true;
+            }
+            if (c < 0x20) {
+                return false;
+            }
+            if (c == '\\') {
+                if (i_ >= s_.size()) {
+                    return false;
+                }
+                char e = s_[i_++];
+                if (e == 'u') {
+                    unsigned u = Hex4();
+                    if (u == ~0u || (u >= 0xDC00 && u <= 0xDFFF)) {
+                        return false;
+                    }
+                    if (u >= 0xD800 && u <= 0xDBFF) {
+                        if (!Word("\\u")) {
+                            return false;
+                        }
+                        unsigned low = Hex4();
+                        if (low < 0xDC00 || low > 0xDFFF) {
+                            return false;
+                        }
+                    }
+                } else if (std::strchr("\"\\/bfnrt", e) == nullptr || e == '\0') {
+                    return false;
+                }
+            } else if (c >= 0x80 && !Utf8(c)) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    // The rest of a UTF-8 sequence that begins with lead: the shortest form,
+    // no surrogate, nothing past U+10FFFF.
+    bool Utf8(unsigned char lead) {
+        std::size_t more = 0;
+        unsigned lo = 0x80;
+        unsigned hi = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            lo = lead == 0xE0 ? 0xA0 : 0x80;
+            hi = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            lo = lead == 0xF0 ? 0x90 : 0x80;
+            hi = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        for (std::size_t k = 0; k < more; ++k) {
+            if (i_ >= s_.size()) {
+                return false;
+            }
+            auto b = static_cast<unsigned char>(s_[i_++]);
+            if (b < (k == 0 ? lo : 0x80) || b > (k == 0 ? hi : 0xBF)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+    bool too_deep_ = false;
+};
+
+// Why a line is no trace's line as JSON; "" when it is a JSON object.
+std::string NotAnObject(const LineCheck& c) {
+    switch (c.is) {
+    case LineCheck::Is::TooDeep:
+        return "the line nests arrays and objects deeper than " + std::to_string(kMaxTraceDepth) +
+               " levels";
+    case LineCheck::Is::Malformed:
+        return "the line is not a JSON object";
+    case LineCheck::Is::Json:
+        break;
+    }
+    return c.object ? "" : "the line is not a JSON object";
+}
+
+// Whether two values are the same, as nlohmann's == says, walked with a
+// stack of its own rather than by recursion.
+bool Same(const json& a, const json& b) {
+    std::vector<std::pair<const json*, const json*>> todo = {{&a, &b}};
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x->is_array() && y->is_array()) {
+            if (x->size() != y->size()) {
+                return false;
+            }
+            for (std::size_t i = 0; i < x->size(); ++i) {
+                todo.emplace_back(&(*x)[i], &(*y)[i]);
+            }
+        } else if (x->is_object() && y->is_object()) {
+            if (x->size() != y->size()) {
+                return false;
+            }
+            // Both in the order of their names.
+            for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j) {
+                if (i.key() != j.key()) {
+                    return false;
+                }
+                todo.emplace_back(&i.value(), &j.value());
+            }
+        } else if (x->is_structured() || y->is_structured() || *x != *y) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // One line of a trace after the header: a call, or metadata (no "fn").
 struct Line {
@@ -133,6 +475,11 @@ std::optional<Line> ReadLine(std::string raw, std::uint64_t line_no, std::uint64
         *error = path + ":" + std::to_string(line_no) + ": not a call trace: " + why;
         return std::nullopt;
     };
+    std::string why = NotAnObject(JsonChecker(raw).Run());
+    if (!why.empty()) {
+        return refuse(why);
+    }
+    // Checked: it parses, within the depth.
     json j = json::parse(raw, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         return refuse("the line is not a JSON object");
@@ -311,7 +658,7 @@ std::string WhatDiffers(const Line& a, const Line& b, std::string* part) {
                std::to_string(b.args.size());
     }
     for (std::size_t i = 0; i < a.args.size(); ++i) {
-        if (a.args[i] != b.args[i]) {
+        if (!Same(a.args[i], b.args[i])) {
             *part = "args[" + std::to_string(i) + "]";
             return "argument " + std::to_string(i + 1) + " is " +
                    sides(Value(a.args[i]), Value(b.args[i]));
@@ -321,7 +668,7 @@ std::string WhatDiffers(const Line& a, const Line& b, std::string* part) {
         *part = "ret";
         return a.ret ? "A has a result, B none" : "B has a result, A none";
     }
-    if (a.ret && *a.ret != *b.ret) {
+    if (a.ret && !Same(*a.ret, *b.ret)) {
         *part = "ret";
         return "the result is " + sides(Value(*a.ret), Value(*b.ret));
     }
@@ -336,7 +683,7 @@ std::string WhatDiffers(const Line& a, const Line& b, std::string* part) {
                    std::to_string(b.out->size());
         }
         for (std::size_t i = 0; i < a.out->size(); ++i) {
-            if ((*a.out)[i] != (*b.out)[i]) {
+            if (!Same((*a.out)[i], (*b.out)[i])) {
                 *part = "out[" + std::to_string(i) + "]";
                 return "out value " + std::to_string(i + 1) + " is " +
                        sides(Value((*a.out)[i]), Value((*b.out)[i]));
@@ -350,6 +697,9 @@ std::string WhatDiffers(const Line& a, const Line& b, std::string* part) {
 class Differ {
   public:
     Differ(const std::string& a, const std::string& b) : a_(a), b_(b) {}
+    Differ(const std::string& a, std::string_view a_text, const std::string& b,
+           std::string_view b_text)
+        : a_(a, a_text), b_(b, b_text) {}
 
     TraceDiff Run() {
         if (!a_.Open()) {
@@ -397,7 +747,12 @@ class Differ {
                 !r.error().empty() ? r.error() : r.path() + ": not a call trace: the file is empty";
             return std::nullopt;
         }
-        json h = json::parse(line, nullptr, false);
+        LineCheck check = JsonChecker(line).Run();
+        if (check.is == LineCheck::Is::TooDeep) {
+            error_ = r.path() + ":1: not a call trace: " + NotAnObject(check);
+            return std::nullopt;
+        }
+        json h = check.is == LineCheck::Is::Json ? json::parse(line, nullptr, false) : json();
         if (h.is_discarded() || !h.is_object() || !h.contains("format") ||
             h["format"] != "korva-trace") {
             error_ =
@@ -414,7 +769,7 @@ class Differ {
     bool CompareHeaders(const json& a, const json& b) {
         json va = a.contains("version") ? a["version"] : json();
         json vb = b.contains("version") ? b["version"] : json();
-        if (va != vb) {
+        if (!Same(va, vb)) {
             text_ += "the traces are of different forms: A is korva-trace version " + Value(va) +
                      ", B version " + Value(vb) + "; their calls are not compared\n";
             return false;
@@ -499,9 +854,11 @@ class Differ {
                 break;
             }
             if (has_a && has_b && raw_a == raw_b) {
-                // Most lines: the same call in both, read no further than
-                // its opening members.
-                if (LooksLikeCall(raw_a, calls)) {
+                // Most lines: the same call in both, checked as JSON and
+                // read no further than its opening members and its "args".
+                LineCheck check = JsonChecker(raw_a).Run();
+                if (check.is == LineCheck::Is::Json && check.object && check.args_array &&
+                    !check.out_other && LooksLikeCall(raw_a, calls)) {
                     Share(raw_a, a_.line_no(), calls);
                     ++calls;
                     continue;
@@ -593,11 +950,25 @@ class Differ {
     std::deque<SharedCall> shared_;
 };
 
+// What it says goes to a terminal: a line that is no call, a file's name,
+// shown with their control characters escaped.
+TraceDiff Printed(TraceDiff d) {
+    d.text = Printable(d.text, true);
+    d.error = Printable(d.error);
+    return d;
+}
+
 } // namespace
 
 TraceDiff DiffTraceFiles(const std::string& a_path, const std::string& b_path) {
     Differ d(a_path, b_path);
-    return d.Run();
+    return Printed(d.Run());
+}
+
+TraceDiff DiffTraceTexts(std::string_view a, const std::string& a_name, std::string_view b,
+                         const std::string& b_name) {
+    Differ d(a_name, a, b_name, b);
+    return Printed(d.Run());
 }
 
 } // namespace sim

@@ -38,9 +38,11 @@ sim::Scenario Parse(const std::string& text) {
 // Bad input
 //-----------------------------------------------------------------------------
 
+using namespace std::string_view_literals;
+
 struct BadCase {
     const char* name;
-    const char* text;
+    std::string_view text; // may hold NUL bytes
     int line;
     int column; // 0: not checked
     const char* says;
@@ -146,6 +148,33 @@ const BadCase kBadCases[] = {
     {"MemberOutOfRange",
      "{\n  \"events\": [\n    {\"at_ms\": 5, \"do\": \"remove_member\", \"member\": 8}\n  ]\n}\n",
      3, 41, "between 1 and 7"},
+    // NUL bytes are refused where they stand, whatever comes after them; a
+    // fault before one is told first.
+    {"NulAfterTheValue", "{\"name\": \"x\"}\n\0garbage"sv, 2, 1, "a NUL byte"},
+    {"NulAtTheStart", "\0{}"sv, 1, 1, "a NUL byte"},
+    {"NulInside", "{\n\0\"seed\": 1}"sv, 2, 1, "a NUL byte"},
+    {"NulInAString", "{\"name\": \"a\0b\"}"sv, 1, 12, "a NUL byte"},
+    {"FaultBeforeANul", "{\"seed\": 1 \"x\"\0}"sv, 1, 12, "malformed JSON"},
+    // An escaped NUL would cut the text short wherever it went as C text.
+    {"EscapedNulInAString", "{\n  \"name\": \"a\\u0000b\"\n}", 2, 11, "\\u0000 (NUL)"},
+    {"EscapedNulInAName", "{\"na\\u0000me\": 1}", 1, 2, "\\u0000 (NUL)"},
+    {"EscapedNulInANote", "{\"events\": [{\"at_ms\": 5, \"do\": \"die\", \"note\": \"\\u0000\"}]}",
+     1, 47, "\\u0000 (NUL)"},
+    // Control characters from the file are shown escaped in the message.
+    {"UnknownMemberOfEscapes", "{\"\\u001b[2Jx\": 1}", 1, 2,
+     "unknown member \"\\u001b[2Jx\" in a scenario"},
+    {"UnknownKeyOfEscapes",
+     "{\"events\": [{\"at_ms\": 5, \"do\": \"tap\", \"key\": \"\\u0007\\r\"}]}", 1, 39,
+     "unknown key name \"\\u0007\\u000d\""},
+    {"NumberOverflow", "{\n  \"seed\": 1e999\n}", 2, 11, "number overflow parsing '1e999'"},
+    {"DuplicateGroup",
+     "{\"world\": {\"anim_load_delay_by_group\": {\"A\": 1,\n  \"B\": 2, \"A\": 3}}}", 2, 11,
+     "duplicate member \"A\""},
+    // The game gives the player one index for the session.
+    {"PlayerIndexChanges",
+     "{\"events\": [\n  {\"at_ms\": 0, \"do\": \"player\", \"index\": 2},\n  {\"at_ms\": "
+     "5000, \"do\": \"player\", \"index\": 3}\n]}",
+     3, 35, "the player's index changes from 2 to 3 at 5000 ms, while the session runs"},
 };
 
 class BadScenarioTest : public ::testing::TestWithParam<BadCase> {};
@@ -162,6 +191,12 @@ TEST_P(BadScenarioTest, IsRefusedWithTheFileLineColumnAndTheFault) {
     EXPECT_NE(r.error.message.find(c.says), std::string::npos) << r.error.Text();
     std::string where = "bad.json:" + std::to_string(c.line) + ":";
     EXPECT_EQ(r.error.Text().rfind(where, 0), 0u) << r.error.Text();
+    // The JSON library's own names stay out of it, and nothing in it acts
+    // on a terminal.
+    EXPECT_EQ(r.error.message.find("json.exception"), std::string::npos) << r.error.Text();
+    for (char ch : r.error.Text()) {
+        EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << r.error.Text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadScenarioTest, ::testing::ValuesIn(kBadCases),

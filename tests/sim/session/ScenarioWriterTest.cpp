@@ -95,6 +95,8 @@ TEST(ScenarioWriterTest, AScenarioBuiltEventByEventReadsBackTheSame) {
     some.shooter_delay_ms = 700u;
     some.water_areas = std::vector<sim::WorldSettings::Area>{{-50, 30, 50, 200, -1}};
     s.events = {
+        // The player's index is the session's from the start.
+        At(0, Player{-1, std::nullopt, std::nullopt}),
         At(10000, Press{kNumpad5}, "a note with \\ and \t"),
         At(10100, Release{kNumpad5}),
         At(10200, Tap{kNumpad9, 100}),

@@ -448,5 +448,58 @@ TEST(SessionLogTest, EveryUseRunsFromTheDispatchsQueryToItsLastOwnAndOwnsItsBlas
     }
 }
 
+// A ring held down at 1 ms frames makes five blasts a frame and spends in
+// every one: the session keeps what its report needs in bounded form. The
+// world keeps its newest blasts, the counts are exact, the map draws a
+// sample of them and says so, and the korva chart gives way point by point.
+TEST(SessionLogTest, ALongHoldIsCountedExactlyAndKeptInBoundedForm) {
+    Played p = Play(R"({"frame_ms": 1, "duration_ms": 25000,
+      "world": {"armour": 1000000, "max_armour": 1000000,
+                "anim_duration_ms": {"PED/HANDSUP": 60000}},
+      "events": [{"at_ms": 10000, "do": "hold", "key": "NUMPAD5", "for_ms": 14000}]})");
+    const sim::World& w = p.run.world;
+    const std::uint64_t made = w.made.blasts;
+    ASSERT_GT(made, 2 * sim::kRecentBlasts);
+    EXPECT_EQ(w.blasts.size(), made);
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(w.blasts.begin(), w.blasts.end())),
+              sim::kRecentBlasts);
+    EXPECT_EQ(w.blasts.back().kind, 2);
+
+    const sim::BlastTally& tally = p.run.log.blasts();
+    EXPECT_EQ(tally.total, made);
+    const std::uint64_t ring =
+        tally.by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)];
+    EXPECT_EQ(ring + tally.other, made);
+    ASSERT_EQ(p.run.log.uses().size(), 1u);
+    EXPECT_EQ(p.run.log.uses()[0].blasts, ring);
+    EXPECT_NE(p.summary.find("  blasts          " + std::to_string(made) + ": explosion ring " +
+                             std::to_string(ring) + "\n"),
+              std::string::npos)
+        << p.summary;
+
+    // The map: a sample of the blasts, every one of them inside it.
+    ASSERT_EQ(tally.sample.size(), sim::BlastTally::kMapBlasts);
+    std::size_t circles = 0;
+    for (std::size_t at = 0;
+         (at = p.report.find("<circle class=\"blast\"", at)) != std::string::npos; ++at) {
+        ++circles;
+    }
+    EXPECT_EQ(circles, sim::BlastTally::kMapBlasts);
+    EXPECT_NE(p.report.find(std::to_string(sim::BlastTally::kMapBlasts) + " of " +
+                            std::to_string(made) + " blasts shown"),
+              std::string::npos);
+    EXPECT_LT(p.report.size(), std::size_t{2} << 20);
+
+    // The korva chart: bounded, from the start to the end as it was.
+    const auto& korva = p.run.log.korva();
+    EXPECT_LE(korva.size(), sim::SessionLog::kMaxSeriesPoints);
+    EXPECT_GT(korva.size(), sim::SessionLog::kMaxSeriesPoints / 2);
+    EXPECT_EQ(korva.front().t_ms, 0u);
+    EXPECT_EQ(korva.front().value, 1000000);
+    EXPECT_EQ(korva.back().value, static_cast<std::int64_t>(w.player_char().armour));
+    EXPECT_TRUE(std::is_sorted(korva.begin(), korva.end(),
+                               [](const auto& a, const auto& b) { return a.t_ms < b.t_ms; }));
+}
+
 } // namespace
 } // namespace korva_test
