@@ -167,6 +167,11 @@ class SessionLog : public CallObserver {
     const std::vector<TimeValue>& wanted() const { return wanted_; }
     const std::vector<TimePos>& path() const { return path_; }
     const SessionTotals& totals() const { return totals_; }
+    // When the dispatch last found a key down and began a use of its
+    // ability (0: never): a press has reached the plug-in once it has.
+    std::uint64_t use_begun_ms(int virtual_key) const {
+        return virtual_key >= 0 && virtual_key < 256 ? use_begun_ms_[virtual_key] : 0;
+    }
     // Which ability set off each of the world's blasts, by index.
     const std::vector<std::optional<Ability>>& blast_owner() const { return blast_owner_; }
 
@@ -244,6 +249,7 @@ class SessionLog : public CallObserver {
     int roster_ = 0; // squad members since the last dismissal, as the plug-in counts them
     std::uint64_t last_meter_ms_ = 0;
     std::optional<std::uint32_t> last_shown_korva_;
+    std::uint64_t use_begun_ms_[256] = {};
 };
 
 } // namespace sim

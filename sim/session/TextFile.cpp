@@ -19,10 +19,13 @@ std::string SizeText(std::size_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
+std::string TooLargeText(std::size_t max_bytes, const std::string& what) {
+    return "larger than " + SizeText(max_bytes) + ", the most " + what + " may hold";
+}
+
 TextFileRead ReadTextFile(const std::string& path, std::size_t max_bytes, const std::string& what) {
     TextFileRead out;
-    const std::string too_large =
-        "larger than " + SizeText(max_bytes) + ", the most " + what + " may hold";
+    const std::string too_large = TooLargeText(max_bytes, what);
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (std::filesystem::is_directory(status)) {
