@@ -509,6 +509,7 @@ window.korva = {
   get paused() { return paused; },
   get busy() { return busy; },
   get sessions() { return sessions; },
+  get wasmBytes() { return session ? session.mod.HEAPU8.length : 0; },
   drawTimes,
   scenarioText: () => session.scenarioText(),
   step: (frames) => { step(frames); draw(); },
