@@ -6,8 +6,8 @@
 //
 // Prints, every game minute and at the end: the WebAssembly memory of the
 // live session, the renderer's resident memory (every renderer process of
-// the browser), the input handler's time (median of the first and of the
-// last hundred inputs) and the drawn frames' times; at the end whether
+// the browser), the input handler's time (mean of the first and of the
+// last two hundred inputs) and the drawn frames' times; at the end whether
 // korva-sim's trace of the saved scenario equals the page's saved trace.
 //
 //   KORVA_NATIVE_SIM   the native korva-sim (default build/debug/korva-sim)
@@ -23,21 +23,28 @@ const frameMs = String(process.argv[3] || 16);
 const nativeSim = process.env.KORVA_NATIVE_SIM || path.join(root, "build", "debug", "korva-sim");
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "korva-longplay-"));
 
+// The renderer processes' resident memory in MB: the largest (the page's
+// own) and all of them together.
 function rendererMb() {
   let kb = 0;
+  let most = 0;
   for (const pid of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(pid)) continue;
     try {
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
       if (!cmd.includes("--type=renderer") || !cmd.includes("korva-play-profile")) continue;
       const m = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"));
-      if (m) kb += Number(m[1]);
+      if (m) {
+        kb += Number(m[1]);
+        most = Math.max(most, Number(m[1]));
+      }
     } catch {
       // gone
     }
   }
-  return kb / 1024;
+  return `${(most / 1024).toFixed(0)} MB (all renderers ${(kb / 1024).toFixed(0)} MB)`;
 }
+const mean = (a) => a.reduce((x, y) => x + y, 0) / Math.max(1, a.length);
 const median = (a) => {
   const t = [...a].sort((x, y) => x - y);
   return t.length ? t[Math.floor(t.length / 2)] : NaN;
@@ -92,8 +99,8 @@ try {
     }));
     const f = [...r.frames].sort((a, b) => a - b);
     console.log(`${label}: ${(r.t / 60000).toFixed(1)} game min, ${r.inputs} inputs, wasm ${r.wasmMb.toFixed(0)} MB, ` +
-                `renderer ${rendererMb().toFixed(0)} MB, input handler median first ${median(r.first).toFixed(3)} ms ` +
-                `last ${median(r.last).toFixed(3)} ms, drawn frame median ${median(f).toFixed(2)} ms ` +
+                `renderer ${rendererMb()}, input handler mean first ${mean(r.first).toFixed(3)} ms ` +
+                `last ${mean(r.last).toFixed(3)} ms (worst ${Math.max(...r.last).toFixed(1)}), drawn frame median ${median(f).toFixed(2)} ms ` +
                 `95th ${f[Math.floor(0.95 * f.length)]?.toFixed(2)} ms worst ${f[f.length - 1]?.toFixed(2)} ms` +
                 (r.fault ? `; FAULT ${r.fault}` : "") + (r.status ? `; says: ${r.status}` : ""));
     return r;
