@@ -2,6 +2,9 @@
 # stand-in host as a shared library, the tools and the tests.
 
 include(cmake/Sanitizers.cmake)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(fmt REQUIRED)
+include(cmake/Rooms.cmake)
 
 # The plug-in module. Natives stay undefined here and resolve, when the host
 # loads the module, to whichever host loaded it, as with the real host.
@@ -12,28 +15,63 @@ include(cmake/Sanitizers.cmake)
 # with every import bound at once), one jump fewer a call. The
 # straight-line baseline is built with the same flags.
 set(KORVA_MODULE_FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -funroll-loops -fno-plt)
-add_library(korva MODULE ${KORVA_PLUGIN_SOURCES})
+# The plug-in's sources see only themselves and host/ (no include root of the
+# whole tree): cmake/check_rooms.py holds them to that.
+add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
+set_target_properties(korva_plugin_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_options(korva_plugin_objects PRIVATE ${KORVA_MODULE_FLAGS})
+add_dependencies(korva_plugin_objects korva_room_rule)
+add_library(korva MODULE $<TARGET_OBJECTS:korva_plugin_objects>)
 set_target_properties(korva PROPERTIES PREFIX "" OUTPUT_NAME korva)
-target_compile_options(korva PRIVATE ${KORVA_MODULE_FLAGS})
-target_include_directories(korva PRIVATE ${CMAKE_SOURCE_DIR})
 # The module's one export is "main"; C++ reserves that name for programs, so
 # the entry is KorvaMain and the linker adds the name.
 target_link_options(korva PRIVATE -Wl,--defsym=main=KorvaMain)
 
+# The module may import the natives and the platform, nothing else, as the
+# Windows module's import library allows. The module itself leaves its
+# natives undefined, to be resolved to whichever host loads it; a second
+# link of the same objects, against a library of the natives alone and with
+# nothing left undefined, makes a call to anything else of the host (a
+# function of the stand-in's own, say) a link error. That link is never
+# loaded. Under the sanitizers their runtime is left undefined in a module,
+# so the check is the plain builds'.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(KORVA_IMPORTS_STUB ${CMAKE_BINARY_DIR}/module-imports/ModuleImports.cpp)
+add_custom_command(
+    OUTPUT ${KORVA_IMPORTS_STUB}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/module-imports
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/check_rooms.py imports-stub
+            ${CMAKE_SOURCE_DIR}/host/ScriptNatives.h ${KORVA_IMPORTS_STUB}
+    DEPENDS ${CMAKE_SOURCE_DIR}/host/ScriptNatives.h ${CMAKE_SOURCE_DIR}/cmake/check_rooms.py
+            ${CMAKE_SOURCE_DIR}/tools/win/natives.py
+    COMMENT "Listing the natives the plug-in may import"
+    VERBATIM)
+add_library(korva_module_imports SHARED ${KORVA_IMPORTS_STUB})
+# korva_module_check(NAME OBJECTS...): links OBJECTS as the module, against
+# the natives alone, with nothing left undefined.
+function(korva_module_check name)
+    add_library(${name} SHARED ${ARGN})
+    target_link_libraries(${name} PRIVATE korva_module_imports)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--defsym=main=KorvaMain)
+endfunction()
+if(NOT KORVA_SANITIZE)
+    korva_module_check(korva_module_imports_check $<TARGET_OBJECTS:korva_plugin_objects>)
+    add_dependencies(korva korva_module_imports_check)
+endif()
+
 # The stand-in host: one library per room (cmake/Rooms.cmake), all of them in
 # one shared library, which the module's natives resolve against.
-find_package(nlohmann_json 3 REQUIRED)
-find_package(fmt REQUIRED)
-include(cmake/Rooms.cmake)
 # The library's calls to its own functions (the frame loop's into the
 # switch, Wait's into Yield) are direct calls, not calls through the
 # procedure linkage table: nothing replaces the host's functions from
 # outside. Its data stays shared with the programs as before.
-korva_rooms(PLATFORM posix FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -fno-semantic-interposition)
+korva_rooms(PLATFORM posix MODULE korva_plugin_objects
+            FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS} -fno-semantic-interposition)
 add_library(alice SHARED)
 target_link_libraries(alice PUBLIC korva_room_engine korva_room_world korva_room_natives
                       korva_room_session ${CMAKE_DL_LIBS})
 target_link_options(alice PRIVATE -Wl,-Bsymbolic-functions)
+add_dependencies(alice korva_room_symbols)
 
 # The programs' own plumbing, on top of the sessions.
 find_package(CLI11 QUIET)
@@ -66,8 +104,10 @@ if(KORVA_BUILD_TESTS)
     find_package(GTest REQUIRED)
     file(GLOB_RECURSE KORVA_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
     # The Wine and WebAssembly stages' programs are built by their own builds
-    # (a program of theirs has its own main, which would take gtest's place).
-    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX "/tests/(wine|wasm)/")
+    # (a program of theirs has its own main, which would take gtest's place,
+    # as the scheduler's contract, which every build runs, has);
+    # tests/cmake holds planted breaches of the rooms' rule, for its test.
+    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX "/tests/(wine|wasm|cmake)/|/SchedulerContract.cpp$")
     add_executable(korva_tests ${KORVA_TEST_SOURCES})
     target_compile_options(korva_tests PRIVATE ${KORVA_WARNINGS})
     target_include_directories(korva_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -79,6 +119,38 @@ if(KORVA_BUILD_TESTS)
     add_dependencies(korva_tests korva)
     include(GoogleTest)
     gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60)
+    # The scheduler's contract, one program that every build runs.
+    add_executable(korva_scheduler_contract ${CMAKE_SOURCE_DIR}/tests/sim/engine/SchedulerContract.cpp)
+    target_compile_options(korva_scheduler_contract PRIVATE ${KORVA_WARNINGS})
+    target_link_libraries(korva_scheduler_contract PRIVATE alice)
+    add_test(NAME sim.scheduler_contract COMMAND korva_scheduler_contract)
+    # The test command's stages stop at the first failing command.
+    add_test(NAME scripts.stage COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/stage_test.sh)
+    # The rooms' rule refuses each way it can be broken. The test reads the
+    # objects the build's own check reads; the module's checking link is
+    # tried with a planted call into the host.
+    set(objects_args)
+    foreach(room ${KORVA_ROOMS})
+        string(APPEND objects_args "--room\n${room}\n$<JOIN:$<TARGET_OBJECTS:korva_room_${room}>,\n>\n")
+    endforeach()
+    string(APPEND objects_args "--module\n${CMAKE_SOURCE_DIR}/host/ScriptNatives.h\n"
+           "$<JOIN:$<TARGET_OBJECTS:korva_plugin_objects>,\n>\n")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/rooms/objects.txt CONTENT "${objects_args}")
+    add_test(NAME cmake.room_rule
+             COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/cmake/room_rule_test.py
+                     ${CMAKE_SOURCE_DIR} ${CMAKE_CXX_COMPILER} ${CMAKE_BINARY_DIR}/rooms/objects.txt)
+    if(NOT KORVA_SANITIZE)
+        add_library(korva_planted_plugin_call OBJECT EXCLUDE_FROM_ALL
+                    ${CMAKE_SOURCE_DIR}/tests/cmake/planted/PluginCallsTheHost.cpp)
+        set_target_properties(korva_planted_plugin_call PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        korva_module_check(korva_module_imports_planted $<TARGET_OBJECTS:korva_plugin_objects>
+                           $<TARGET_OBJECTS:korva_planted_plugin_call>)
+        set_target_properties(korva_module_imports_planted PROPERTIES EXCLUDE_FROM_ALL ON)
+        add_test(NAME cmake.module_imports_planted
+                 COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target korva_module_imports_planted)
+        set_tests_properties(cmake.module_imports_planted PROPERTIES
+                             PASS_REGULAR_EXPRESSION "undefined reference to `sim::Fixed")
+    endif()
 endif()
 
 include(cmake/Fuzz.cmake)

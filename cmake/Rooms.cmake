@@ -3,8 +3,8 @@
 # Index
 #   The rooms and their order
 #   Include roots: each room sees itself and the rooms below it, nothing else
-#   korva_rooms(): the room libraries for one platform
-#   The rule, checked at every build
+#   korva_rooms(): the room libraries for one platform, and their symbols checked
+#   The rule of includes, checked at every build
 #
 # The rooms, from the bottom up, each using only the ones before it:
 #
@@ -50,7 +50,7 @@ foreach(room ${KORVA_ROOMS})
 endforeach()
 
 #-----------------------------------------------------------------------------
-# korva_rooms(PLATFORM posix|win FLAGS ... [DEFINES ...])
+# korva_rooms(PLATFORM posix|win|wasm FLAGS ... [DEFINES ...] [MODULE target])
 #-----------------------------------------------------------------------------
 
 # Makes one object library per room, korva_room_<room>, each linked to the
@@ -59,7 +59,7 @@ endforeach()
 # fuzzers) in the caller's scope. The stand-in host's library links all of
 # them.
 function(korva_rooms)
-    cmake_parse_arguments(R "" "PLATFORM" "FLAGS;DEFINES" ${ARGN})
+    cmake_parse_arguments(R "" "PLATFORM;MODULE" "FLAGS;DEFINES" ${ARGN})
     set(all_sources)
     set(below)
     add_library(korva_room_binding INTERFACE)
@@ -89,24 +89,55 @@ function(korva_rooms)
     target_link_libraries(korva_room_session PUBLIC nlohmann_json::nlohmann_json)
     target_link_libraries(korva_room_session PRIVATE korva_version)
     set(KORVA_SIM_SOURCES ${all_sources} PARENT_SCOPE)
+
+    # The symbols: a room's undefined symbols may resolve only in itself or
+    # the rooms below. All rooms end in one library, so a function of an
+    # upper room declared by hand in a lower one links; this check of the
+    # objects refuses it. The stand-in host's library waits for it.
+    set(symbol_args)
+    set(room_targets)
+    foreach(room ${KORVA_ROOMS})
+        list(APPEND symbol_args --room ${room} $<TARGET_OBJECTS:korva_room_${room}>)
+        list(APPEND room_targets korva_room_${room} $<TARGET_OBJECTS:korva_room_${room}>)
+    endforeach()
+    # The plug-in's objects (MODULE, an object library) may take from the
+    # host nothing but the natives.
+    if(R_MODULE)
+        list(APPEND symbol_args --module ${CMAKE_SOURCE_DIR}/host/ScriptNatives.h
+             $<TARGET_OBJECTS:${R_MODULE}>)
+        list(APPEND room_targets ${R_MODULE} $<TARGET_OBJECTS:${R_MODULE}>)
+    endif()
+    set(stamp ${CMAKE_BINARY_DIR}/rooms/symbols.checked)
+    add_custom_command(
+        OUTPUT ${stamp}
+        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/check_rooms.py symbols
+                ${CMAKE_NM} ${stamp} ${symbol_args}
+        DEPENDS ${room_targets} ${CMAKE_SOURCE_DIR}/cmake/check_rooms.py
+        COMMAND_EXPAND_LISTS
+        COMMENT "Checking that every symbol of the stand-in host resolves down its rooms"
+        VERBATIM)
+    add_custom_target(korva_room_symbols ALL DEPENDS ${stamp})
 endfunction()
 
 #-----------------------------------------------------------------------------
 # The rule, checked at every build
 #-----------------------------------------------------------------------------
 
-# The include roots stop a room's sources from reaching up, but not a header
-# that only rooms above ever compile, nor a path that climbs out with "..".
-# This check reads every include of sim/ and tools/common and fails the build
-# on either.
+# The include roots stop a room's sources from reaching up, but not an
+# include in angle brackets, a header that only rooms above ever compile, a
+# path that climbs out with "..", nor the plug-in reaching past host/.
+# cmake/check_rooms.py reads every include of sim/, tools/common, plugin/ and
+# host/ and fails the build on any of them. Its second check, of symbols, is
+# in korva_rooms() above, where the objects are known.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB_RECURSE KORVA_ROOM_FILES CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/sim/*.h ${CMAKE_SOURCE_DIR}/sim/*.cpp
-     ${CMAKE_SOURCE_DIR}/tools/common/*.h ${CMAKE_SOURCE_DIR}/tools/common/*.cpp)
+     ${CMAKE_SOURCE_DIR}/sim/* ${CMAKE_SOURCE_DIR}/tools/common/*
+     ${CMAKE_SOURCE_DIR}/plugin/* ${CMAKE_SOURCE_DIR}/host/*)
 add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/rooms/rule.checked
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} "-DROOMS=${KORVA_ROOMS}"
-            -DSTAMP=${CMAKE_BINARY_DIR}/rooms/rule.checked -P ${CMAKE_SOURCE_DIR}/cmake/CheckRooms.cmake
-    DEPENDS ${KORVA_ROOM_FILES} ${CMAKE_SOURCE_DIR}/cmake/CheckRooms.cmake
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/check_rooms.py includes
+            ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/rooms/rule.checked
+    DEPENDS ${KORVA_ROOM_FILES} ${CMAKE_SOURCE_DIR}/cmake/check_rooms.py
     COMMENT "Checking that every include of the stand-in host runs down its rooms"
     VERBATIM)
 add_custom_target(korva_room_rule DEPENDS ${CMAKE_BINARY_DIR}/rooms/rule.checked)

@@ -50,7 +50,7 @@ target_compile_definitions(fmt::fmt-header-only INTERFACE FMT_HEADER_ONLY=1)
 # which throw and catch, and the programs (CLI11), with them.
 set(KORVA_WASM_EXCEPTIONS -fexceptions)
 include(cmake/Rooms.cmake)
-korva_rooms(PLATFORM wasm FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+korva_rooms(PLATFORM wasm MODULE korva_plugin_objects FLAGS ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
                             ${CMAKE_SOURCE_DIR}/sim/session/JsonSource.cpp
                             TARGET_DIRECTORY korva_room_session
@@ -58,7 +58,6 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
 
 add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
-target_include_directories(korva_plugin_objects PRIVATE ${CMAKE_SOURCE_DIR})
 
 # The host and the plug-in in one static library: the plug-in's natives
 # resolve to the host's when a program links it.

@@ -31,9 +31,12 @@ while [ $# -gt 0 ]; do
 done
 
 scripts/install-deps.sh core wasm browser >&2
-cmake --preset release >/dev/null && cmake --build --preset release >/dev/null
-cmake --preset bench >/dev/null && cmake --build --preset bench >/dev/null
-cmake --preset wasm -DKORVA_BUILD_BENCH=ON >/dev/null && cmake --build --preset wasm >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+cmake --preset wasm -DKORVA_BUILD_BENCH=ON >/dev/null
+cmake --build --preset wasm >/dev/null
 scripts/play.sh >/dev/null
 [ -d node_modules/playwright-core ] || PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null
 
@@ -41,7 +44,8 @@ sims=("native|build/release/korva-sim" "wasm|node build/wasm/korva-sim.js")
 if [ -n "$before" ]; then
     rev=$(git rev-parse --short "$before")
     src=build/wasm-before/src
-    rm -rf "$src" && mkdir -p "$src"
+    rm -rf "$src"
+    mkdir -p "$src"
     git archive "$rev" | tar -x -C "$src"
     echo "== building the wasm korva-sim of $rev in build/wasm-before ==" >&2
     NODE_PATH=/usr/share/nodejs cmake -S "$src" -B build/wasm-before/build -G Ninja \

@@ -7,6 +7,8 @@
 
 #pragma once
 
+#include "engine/Invariant.h"
+
 #include <cassert>
 #include <cstdint>
 
@@ -17,7 +19,7 @@ class Clock {
     static constexpr std::uint32_t kDefaultFrameMs = 33;
 
     explicit Clock(std::uint32_t frame_ms = kDefaultFrameMs) : frame_ms_(frame_ms) {
-        assert(frame_ms >= 1);
+        KORVA_INVARIANT(frame_ms >= 1, "a frame lasts one millisecond at least");
     }
 
     std::uint64_t now_ms() const { return now_ms_; }

@@ -14,7 +14,7 @@
 namespace sim {
 
 [[noreturn, gnu::cold, gnu::noinline]] void InvariantBroken(const char* invariant, const char* file,
-                                                           int line);
+                                                            int line);
 
 } // namespace sim
 

@@ -141,9 +141,11 @@ class Host {
     std::size_t ObservedArgsTop() const { return observed_top_; }
     const CallArg* ObservedArgs(std::size_t from) const { return &observed_args_[from]; }
     CallArg& KeepObservedArg(CallArg::Kind kind) {
+        // Debug-only: this runs for every argument of every observed call,
+        // and memory stays safe without it: past the capacity (only a runaway
+        // nesting of calls), the last cell is overwritten rather than memory
+        // beyond it.
         assert(observed_top_ < kObservedArgsCapacity && "calls observed too deeply nested");
-        // Past the capacity (only a runaway nesting of calls), the last
-        // cell is overwritten rather than memory beyond it.
         std::size_t i =
             observed_top_ < kObservedArgsCapacity ? observed_top_++ : kObservedArgsCapacity - 1;
         observed_args_[i].kind = kind;

@@ -15,6 +15,7 @@
 
 #include "session/SessionLog.h"
 
+#include "engine/Invariant.h"
 #include "natives/Host.h"
 #include "session/SessionText.h"
 #include "world/HostMath.h"
@@ -114,7 +115,7 @@ AbilityUse* SessionLog::Running() {
 }
 
 void SessionLog::Open(const AbilityInfo& info, std::uint64_t now_ms) {
-    assert(running_ < 0 && "abilities run one at a time");
+    KORVA_INVARIANT(running_ < 0, "abilities run one at a time");
     AbilityUse u;
     u.ability = info.ability;
     u.start_ms = now_ms;
@@ -135,7 +136,7 @@ void SessionLog::Open(const AbilityInfo& info, std::uint64_t now_ms) {
 // that only now, when something else asks.
 void SessionLog::Close(bool at_frame_top) {
     AbilityUse* u = Running();
-    assert(u != nullptr);
+    KORVA_INVARIANT(u != nullptr, "only a running use is closed");
     u->open = false;
     UseFrame& f = Note();
     f.closed = true;
@@ -144,7 +145,7 @@ void SessionLog::Close(bool at_frame_top) {
 }
 
 UseFrame& SessionLog::Note() {
-    assert(running_ >= 0);
+    KORVA_INVARIANT(running_ >= 0, "a frame notes only a running use");
     auto use = static_cast<std::size_t>(running_);
     for (UseFrame& f : frame_) {
         if (f.use == use) {
@@ -172,7 +173,7 @@ void SessionLog::FrameStart(std::uint64_t now_ms) {
 }
 
 void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clock) {
-    assert(&w == world_);
+    KORVA_INVARIANT(&w == world_, "the log reads the world of its own host");
     const std::uint64_t now = clock.now_ms();
     totals_.frames = clock.frames();
     totals_.end_ms = now;

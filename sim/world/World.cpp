@@ -11,6 +11,8 @@
 
 #include "world/World.h"
 
+#include "engine/Invariant.h"
+
 #include "world/HostMath.h"
 
 #include <algorithm>
@@ -25,7 +27,10 @@ namespace sim {
 //-----------------------------------------------------------------------------
 
 void Keyboard::Press(int vk) {
-    std::uint16_t& s = state[vk & 255];
+    if (!IsKey(vk)) {
+        return;
+    }
+    std::uint16_t& s = state[vk];
     if ((s & 0xFF00) == 0xFF00) {
         return; // already down: the platform flips the toggle once per press
     }
@@ -34,7 +39,10 @@ void Keyboard::Press(int vk) {
 }
 
 void Keyboard::Release(int vk) {
-    std::uint16_t& s = state[vk & 255];
+    if (!IsKey(vk)) {
+        return;
+    }
+    std::uint16_t& s = state[vk];
     s = static_cast<std::uint16_t>(s & 1);
 }
 
@@ -140,13 +148,15 @@ GroupState* World::FindGroup(std::uint32_t h) {
 
 std::uint64_t World::Next(Thing kind) {
     std::uint64_t& made = made_[Index(kind)];
-    assert(made < kHandlesPerKind && "the kind's handles are all given out");
+    KORVA_INVARIANT(made < kHandlesPerKind,
+                    "a handle is given out once (the kind's are not all given out)");
     return made++;
 }
 
 void World::AssumeMade(Thing kind, std::uint64_t count) {
-    assert(kind != Thing::Group && "groups are never dropped");
-    assert(count >= made_[Index(kind)] && count <= kHandlesPerKind);
+    KORVA_INVARIANT(kind != Thing::Group, "groups are never dropped");
+    KORVA_INVARIANT(count >= made_[Index(kind)] && count <= kHandlesPerKind,
+                    "a handle is given out once (the count only grows, within the kind's)");
     made_[Index(kind)] = count;
 }
 
@@ -195,7 +205,8 @@ static bool TidyTime(std::uint64_t number) {
 }
 
 Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
-    assert(chars.size() < kMaxThings);
+    KORVA_INVARIANT(chars.size() < kMaxThings,
+                    "the world holds kMaxThings things of a kind at most");
     if (TidyTime(made_[Index(Thing::Char)])) {
         TidyChars();
     }
@@ -208,7 +219,8 @@ Character& World::NewChar(Vec3 pos, std::uint64_t now_ms) {
 }
 
 CarState& World::NewCar(bool is_taxi) {
-    assert(cars.size() < kMaxThings);
+    KORVA_INVARIANT(cars.size() < kMaxThings,
+                    "the world holds kMaxThings things of a kind at most");
     if (TidyTime(made_[Index(Thing::Car)])) {
         TidyCars();
     }
@@ -219,7 +231,8 @@ CarState& World::NewCar(bool is_taxi) {
 }
 
 BlipState& World::NewBlip(std::uint32_t ch) {
-    assert(blips.size() < kMaxThings);
+    KORVA_INVARIANT(blips.size() < kMaxThings,
+                    "the world holds kMaxThings things of a kind at most");
     if (TidyTime(made_[Index(Thing::Blip)])) {
         TidyBlips();
     }
@@ -230,7 +243,8 @@ BlipState& World::NewBlip(std::uint32_t ch) {
 }
 
 GroupState& World::NewGroup() {
-    assert(groups.size() < kMaxThings);
+    KORVA_INVARIANT(groups.size() < kMaxThings,
+                    "the world holds kMaxThings things of a kind at most");
     GroupState& g = groups.emplace_back();
     g.handle = HandleOf(Thing::Group, Next(Thing::Group));
     return g;

@@ -113,13 +113,21 @@ struct PlayerState {
 
 // Key states as the platform's query gives them: 0xFF80 while down, plus the
 // toggle bit (bit 0), which flips on every press.
+// A code outside 0..255 is no key: the query answers it as up, and pressing
+// it presses nothing (not the key that shares its low byte).
 struct Keyboard {
-    std::uint16_t state[256] = {};
+    static constexpr int kKeys = 256;
+    std::uint16_t state[kKeys] = {};
+    static bool IsKey(int vk) { return vk >= 0 && vk < kKeys; }
     void Press(int vk);
     void Release(int vk);
     // Sets the raw 16-bit state, for tests of odd states.
-    void SetRaw(int vk, std::uint16_t raw) { state[vk & 255] = raw; }
-    std::uint16_t Get(int vk) const { return (vk >= 0 && vk < 256) ? state[vk] : 0; }
+    void SetRaw(int vk, std::uint16_t raw) {
+        if (IsKey(vk)) {
+            state[vk] = raw;
+        }
+    }
+    std::uint16_t Get(int vk) const { return IsKey(vk) ? state[vk] : 0; }
 };
 
 //-----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // (unlike swapcontext), so a Wait round trip takes about as long as Boost's
 // jump_fcontext round trip (bench/HostBench.cpp measures both).
 
+#include "engine/Invariant.h"
 #include "engine/ScriptScheduler.h"
 
 #include <cassert>
@@ -186,7 +187,7 @@ ScriptScheduler::~ScriptScheduler() {
 }
 
 void ScriptScheduler::Start(Entry entry) {
-    assert(!started_ && entry != nullptr);
+    KORVA_INVARIANT(!started_ && entry != nullptr, "a scheduler starts one script, once");
     started_ = true;
     impl_->entry = entry;
     // The frame a switch would have left (see the switch above), the last
@@ -210,7 +211,9 @@ void ScriptScheduler::Start(Entry entry) {
 }
 
 void ScriptScheduler::Resume() {
-    assert(started_ && !in_script_);
+    // Switching into a stack that is running would overwrite its frames.
+    KORVA_INVARIANT(started_ && !in_script_,
+                    "only a started script that is not running is resumed");
     if (over_) {
         return;
     }
@@ -228,6 +231,9 @@ void ScriptScheduler::Resume() {
 }
 
 void ScriptScheduler::Yield() {
+    // Debug-only: Yield sits on every frame's path and is reached only from
+    // Wait, whose call plumbing already refuses a call from outside the
+    // script (NativeCall's OutsideScript).
     assert(in_script_);
     in_script_ = false;
 #if defined(KORVA_ASAN)
@@ -248,6 +254,8 @@ void ScriptScheduler::Yield() {
 }
 
 void ScriptScheduler::Abandon() {
+    // Debug-only: reached only through Host::AbandonScript, from inside a
+    // native call, which the call plumbing has already placed in the script.
     assert(in_script_);
     over_ = true;
     in_script_ = false;

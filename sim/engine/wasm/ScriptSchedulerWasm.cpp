@@ -44,6 +44,7 @@
 // Wait (its trace line) a second time. It is exported, which keeps binaryen's
 // inliner off it as noinline keeps LLVM's.
 
+#include "engine/Invariant.h"
 #include "engine/ScriptScheduler.h"
 
 #include <emscripten/emscripten.h>
@@ -156,6 +157,11 @@ void RunScript(ScriptScheduler::Impl* impl, bool* over) {
         korva_asyncify_stop_unwind();
         impl->unwinding = false;
         impl->script_sp = emscripten_stack_get_current();
+        // WebAssembly has no guard page below the script's stack: a script
+        // that ran past its bottom has written into the heap, and nothing
+        // of this run can be trusted after that.
+        KORVA_INVARIANT(impl->script_sp > reinterpret_cast<std::uintptr_t>(impl->stack.get()),
+                        "the script stays within its stack");
     } else {
         // The plug-in's entry never returns; a script that does is over.
         *over = true;
@@ -166,7 +172,8 @@ void RunScript(ScriptScheduler::Impl* impl, bool* over) {
 } // namespace
 
 ScriptScheduler::ScriptScheduler(std::size_t stack_bytes) : impl_(std::make_unique<Impl>()) {
-    assert(stack_bytes >= 64 * 1024 && "the plug-in's deepest wait needs more than a few pages");
+    KORVA_INVARIANT(stack_bytes >= 64 * 1024,
+                    "the script stack holds the plug-in's deepest wait (64 KiB at least)");
     impl_->stack_bytes = stack_bytes;
     impl_->stack = std::make_unique<char[]>(stack_bytes);
     impl_->saved = std::make_unique<char[]>(kSavedBytes);
@@ -175,17 +182,19 @@ ScriptScheduler::ScriptScheduler(std::size_t stack_bytes) : impl_(std::make_uniq
 // A suspended or abandoned script is simply dropped with its stack and its
 // saved frames: the plug-in keeps nothing on its stack that needs unwinding.
 ScriptScheduler::~ScriptScheduler() {
-    assert(!in_script_);
+    KORVA_INVARIANT(!in_script_, "a scheduler is destroyed only from outside its script");
 }
 
 void ScriptScheduler::Start(Entry entry) {
-    assert(!started_ && entry != nullptr);
+    KORVA_INVARIANT(!started_ && entry != nullptr, "a scheduler starts one script, once");
     started_ = true;
     impl_->entry = entry;
 }
 
 void ScriptScheduler::Resume() {
-    assert(started_ && !in_script_);
+    // Switching into a stack that is running would overwrite its frames.
+    KORVA_INVARIANT(started_ && !in_script_,
+                    "only a started script that is not running is resumed");
     if (over_) {
         return;
     }
@@ -195,11 +204,16 @@ void ScriptScheduler::Resume() {
 }
 
 void ScriptScheduler::Yield() {
+    // Debug-only: Yield sits on every frame's path and is reached only from
+    // Wait, whose call plumbing already refuses a call from outside the
+    // script (NativeCall's OutsideScript).
     assert(in_script_ && impl_.get() == g_running);
     korva_script_switch();
 }
 
 void ScriptScheduler::Abandon() {
+    // Debug-only: reached only through Host::AbandonScript, from inside a
+    // native call, which the call plumbing has already placed in the script.
     assert(in_script_);
     korva_script_abandon();
 }

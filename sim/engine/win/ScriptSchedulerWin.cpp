@@ -6,6 +6,7 @@
 // own floating-point control words across the switch, as the x86-64 switch
 // of the native build does.
 
+#include "engine/Invariant.h"
 #include "engine/ScriptScheduler.h"
 
 #include <windows.h>
@@ -57,13 +58,14 @@ void* CurrentFiber() {
 } // namespace
 
 ScriptScheduler::ScriptScheduler(std::size_t stack_bytes) : impl_(std::make_unique<Impl>()) {
-    assert(stack_bytes >= 64 * 1024 && "the plug-in's deepest wait needs more than a few pages");
+    KORVA_INVARIANT(stack_bytes >= 64 * 1024,
+                    "the script stack holds the plug-in's deepest wait (64 KiB at least)");
     impl_->self = this;
     impl_->stack_bytes = stack_bytes;
 }
 
 ScriptScheduler::~ScriptScheduler() {
-    assert(!in_script_);
+    KORVA_INVARIANT(!in_script_, "a scheduler is destroyed only from outside its script");
     // An abandoned script's frames are simply dropped: the plug-in keeps
     // nothing on its stack that needs unwinding.
     if (impl_->script_fiber != nullptr) {
@@ -75,7 +77,7 @@ ScriptScheduler::~ScriptScheduler() {
 }
 
 void ScriptScheduler::Start(Entry entry) {
-    assert(!started_ && entry != nullptr);
+    KORVA_INVARIANT(!started_ && entry != nullptr, "a scheduler starts one script, once");
     started_ = true;
     impl_->entry = entry;
     // The stack is reserved in full and committed as it grows; Windows puts
@@ -88,7 +90,9 @@ void ScriptScheduler::Start(Entry entry) {
 }
 
 void ScriptScheduler::Resume() {
-    assert(started_ && !in_script_);
+    // Switching into a stack that is running would overwrite its frames.
+    KORVA_INVARIANT(started_ && !in_script_,
+                    "only a started script that is not running is resumed");
     if (over_) {
         return;
     }
@@ -111,11 +115,16 @@ void ScriptScheduler::Resume() {
 }
 
 void ScriptScheduler::Yield() {
+    // Debug-only: Yield sits on every frame's path and is reached only from
+    // Wait, whose call plumbing already refuses a call from outside the
+    // script (NativeCall's OutsideScript).
     assert(in_script_);
     SwitchToFiber(impl_->host_fiber);
 }
 
 void ScriptScheduler::Abandon() {
+    // Debug-only: reached only through Host::AbandonScript, from inside a
+    // native call, which the call plumbing has already placed in the script.
     assert(in_script_);
     over_ = true;
     SwitchToFiber(impl_->host_fiber);

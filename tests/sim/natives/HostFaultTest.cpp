@@ -97,5 +97,13 @@ TEST(HostFaultOutsideScript, NullCellIsAFaultNotACrash) {
     EXPECT_FALSE(host.ok());
 }
 
+// One host answers the module's natives; a second one made while it lives
+// would silently take them over, so it stops the program in every build.
+TEST(HostFaultDeathTest, ASecondLiveHostStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    sim::Host first;
+    EXPECT_DEATH(sim::Host{}, "invariant broken: one live host per process");
+}
+
 } // namespace
 } // namespace korva_test

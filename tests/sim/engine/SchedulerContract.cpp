@@ -1,20 +1,25 @@
-// ScriptSwitchTest.cpp - the WebAssembly build's script switch, run by node
-// (ctest wasm.switch). Exit status 0 when every check holds; each failed
-// check is printed.
+// SchedulerContract.cpp - the contract every platform's script stack and
+// switch keeps (sim/engine/ScriptScheduler.h), as one program built and run
+// by each build: natively (ctest sim.scheduler_contract), under node
+// (wasm.scheduler_contract) and under Wine (windows.scheduler_contract).
+// Exit status 0 when every check holds; each failed check is printed.
 //
+//   States        Started, InScript and Over before the start, inside the
+//                 script, after a yield, after the entry returns and after
+//                 an abandon; a Resume of a script that is over does nothing
 //   Faults        a fault deep in the script's calls ends the script at that
 //                 call: nothing after it runs, now or at a later frame
-//   Entry returns the run stops with the native build's message
+//   Entry returns the run stops with the same message on every platform
 //   Stacks        the script's locals, its own stack (cells a native writes)
 //                 and a recursion's frames live across waits, while the
 //                 host resumes it from different depths and scribbles over
 //                 its own stack between frames
 //
-// The scheduler unwinds and rewinds only the script's side, keeps the
-// script's C stack apart from the host's, and leaves an abandoned script by
-// a throw through natives that Asyncify does not instrument: these are the
+// Each platform switches its own way (a switch of stack pointers, fibers,
+// Asyncify's unwind and rewind of the script's side alone); these are the
 // cases where getting any of that wrong shows.
 
+#include "engine/ScriptScheduler.h"
 #include "host/ScriptNatives.h"
 #include "natives/Host.h"
 
@@ -36,6 +41,76 @@ void Check(bool ok, const char* what) {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+//-----------------------------------------------------------------------------
+// States
+//-----------------------------------------------------------------------------
+
+sim::ScriptScheduler* g_scheduler = nullptr;
+int g_yields = 0;
+bool g_in_script_inside = false;
+
+void YieldingEntry() {
+    for (;;) {
+        g_in_script_inside = g_scheduler->InScript();
+        ++g_yields;
+        g_scheduler->Yield();
+    }
+}
+
+void ReturningAfterAYield() {
+    g_scheduler->Yield();
+}
+
+void AbandoningAfterAYield() {
+    g_scheduler->Yield();
+    g_scheduler->Abandon();
+}
+
+bool StateIs(const sim::ScriptScheduler& s, bool started, bool in_script, bool over) {
+    return s.Started() == started && s.InScript() == in_script && s.Over() == over;
+}
+
+void States() {
+    {
+        sim::ScriptScheduler s;
+        g_scheduler = &s;
+        g_yields = 0;
+        Check(StateIs(s, false, false, false), "a new scheduler has not started");
+        s.Start(&YieldingEntry);
+        Check(StateIs(s, true, false, false), "started, the script has not run yet");
+        Check(g_yields == 0, "Start runs nothing of the script");
+        for (int i = 1; i <= 3; ++i) {
+            g_in_script_inside = false;
+            s.Resume();
+            Check(g_in_script_inside, "the script runs in the script");
+            Check(StateIs(s, true, false, false), "after a yield: back on the host, not over");
+            Check(g_yields == i, "each Resume runs the script to its next yield");
+        }
+    }
+    {
+        sim::ScriptScheduler s;
+        g_scheduler = &s;
+        s.Start(&ReturningAfterAYield);
+        s.Resume();
+        Check(StateIs(s, true, false, false), "before the entry returns: not over");
+        s.Resume();
+        Check(StateIs(s, true, false, true), "an entry that returned is over, off the script");
+        s.Resume();
+        Check(StateIs(s, true, false, true), "a Resume of a script that is over does nothing");
+    }
+    {
+        sim::ScriptScheduler s;
+        g_scheduler = &s;
+        s.Start(&AbandoningAfterAYield);
+        s.Resume();
+        s.Resume();
+        Check(StateIs(s, true, false, true), "an abandoned script is over, off the script");
+        s.Resume();
+        Check(StateIs(s, true, false, true), "and is never run again");
+    }
+    g_scheduler = nullptr;
 }
 
 //-----------------------------------------------------------------------------
@@ -190,6 +265,7 @@ void Stacks() {
 } // namespace
 
 int main() {
+    States();
     Faults();
     EntryReturns();
     Stacks();
@@ -200,6 +276,6 @@ int main() {
         std::printf("%d checks failed\n", g_failures);
         return 1;
     }
-    std::printf("script switch: every check holds\n");
+    std::printf("scheduler contract: every check holds\n");
     return 0;
 }
