@@ -519,9 +519,12 @@ window.korva = {
 newSession().then(() => {
   // The keypad's labels from the program's catalogue.
   for (const a of catalogue.abilities) {
-    const b = keypadButton(a.key);
-    if (b) b.querySelector("small").textContent = a.name;
+    const small = keypadButton(a.key)?.querySelector("small");
+    if (small) small.textContent = a.name;
   }
+  KorvaDraw.legend($("legend"), catalogue);
+  // The list of keys stays out of the way of the timeline on a low window.
+  if (window.innerHeight < 900) $("controls").open = false;
   document.body.dataset.ready = "1";
   requestAnimationFrame(tick);
 });

@@ -27,7 +27,8 @@ function map(canvas, v, blasts, catalogue) {
   const W = canvas.width / dpr;
   const H = canvas.height / dpr;
   ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-  const s = kPixelsPerMetre;
+  // The ring's square, 54 m across, fits the map at any size.
+  const s = Math.min(kPixelsPerMetre, Math.min(W, H) / 60);
   const px = v.player.x;
   const py = v.player.y;
   const X = (x) => W / 2 + (x - px) * s;
@@ -88,9 +89,11 @@ function map(canvas, v, blasts, catalogue) {
     ctx.lineTo(X(shot.to[0]), Y(shot.to[1]));
     ctx.stroke();
   }
-  // The shooter and anyone else the script made (the shooter on top of the
-  // player's marker would hide it: drawn as an outline).
+  // The shooter (half a metre ahead, on top of the player's marker, which
+  // would hide it: drawn as an outline). Others the script made, such as
+  // dismissed bodyguards, are left off the map.
   for (const c of v.others) {
+    if (!c.shooter) continue;
     ctx.strokeStyle = c.shooter ? "#d62828" : "#777";
     ctx.fillStyle = c.shooter ? "rgba(214,40,40,0.35)" : "rgba(119,119,119,0.35)";
     ctx.lineWidth = 2;
@@ -172,8 +175,21 @@ function map(canvas, v, blasts, catalogue) {
     ctx.fill();
   }
   ctx.fillStyle = "#56614a";
-  ctx.fillText(`(${me.x.toFixed(1)}, ${me.y.toFixed(1)}) grid 5 m`, 8, H - 8);
+  ctx.textAlign = "right";
+  ctx.fillText(`(${me.x.toFixed(1)}, ${me.y.toFixed(1)}) grid 5 m`, W - 8, 14);
   return live;
+}
+
+// The legend of the map's colours and marks, from the catalogue.
+function legend(el, catalogue) {
+  const item = (colour, text, square = false) =>
+    `<span><i class="${square ? "square" : ""}" style="background:${colour}"></i>${text}</span>`;
+  el.innerHTML = [
+    item("#1d1d1d", "you"),
+    ...catalogue.abilities.map((a) => item(a.colour, `${a.name} (${a.key.replace("NUMPAD", "")}, ${a.cost} korva)`)),
+    item("#2a9d8f", "squad", true), item("#d62828", "shooter ▲"), item("#8ec5ea", "water", true),
+    item("#cdbb96", "raised ground", true),
+  ].join("");
 }
 
 function hud(el, v, catalogue, paused, speed) {
@@ -211,5 +227,5 @@ function timeline(pre, kept, newLines) {
   if (atEnd) pre.scrollTop = pre.scrollHeight;
 }
 
-return { map, hud, timeline, kTimelineLines };
+return { map, hud, legend, timeline, kTimelineLines };
 })();

@@ -349,3 +349,41 @@ test("a screenshot shows the map and the display drawn", async () => {
   assert.ok(fs.statSync(shot).size > 10000);
   assert.deepEqual(opened.problems, []);
 });
+
+// The layouts people have: at each size the header is one row, the korva
+// figures stay on one line, the display leaves most of the map free, the
+// ring's square fits the map, and the timeline shows lines whole. The
+// screenshots are kept in build/wasm/ to be looked at.
+test("the page is laid out at 800x600, 1366x768 and 1920x1080", async () => {
+  for (const [width, height] of [[800, 600], [1366, 768], [1920, 1080]]) {
+    const o = await openPage({ width, height });
+    try {
+      const p = o.page;
+      await p.evaluate(() => { window.korva.pause(); while (window.korva.view.t_ms < 14000) window.korva.step(8); });
+      const m = await p.evaluate(() => {
+        const r = (id) => document.getElementById(id).getBoundingClientRect();
+        const tl = document.getElementById("timeline");
+        return {
+          header: r("pause").height * 2 > document.querySelector("header").getBoundingClientRect().height,
+          korvaLine: r("korva-text").height < 24,
+          hud: (r("hud").width * r("hud").height) / (r("map").width * r("map").height),
+          ring: Math.min(r("map").width, r("map").height) / Math.min(9, Math.min(r("map").width, r("map").height) / 60),
+          timelineShown: Math.min(r("timeline").bottom, window.innerHeight) - r("timeline").top,
+          timelineWhole: tl.scrollWidth <= tl.clientWidth + 1,
+        };
+      });
+      const at = `${width}x${height}`;
+      assert.ok(m.header, `${at}: the header is one row`);
+      assert.ok(m.korvaLine, `${at}: "100 / 100" on one line`);
+      assert.ok(m.hud < 0.25, `${at}: the display covers ${(100 * m.hud).toFixed(0)} % of the map`);
+      assert.ok(m.ring >= 54, `${at}: the map shows ${m.ring.toFixed(0)} m across`);
+      assert.ok(m.timelineShown >= 100, `${at}: ${m.timelineShown} px of the timeline show`);
+      assert.ok(m.timelineWhole, `${at}: the timeline's lines are whole`);
+      fs.mkdirSync(path.join(root, "build", "wasm"), { recursive: true });
+      await p.screenshot({ path: path.join(root, "build", "wasm", `play-${at}.png`) });
+      assert.deepEqual(o.problems, []);
+    } finally {
+      await o.close();
+    }
+  }
+});
