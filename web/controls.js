@@ -264,9 +264,62 @@ function typing(e) {
   return t.type !== "file";
 }
 
+// The page's own keys, which the second set of keys cannot take.
+const ownKeys = new Set([...Object.keys(moveKeys), ...Object.keys(actionKeys), "KeyE", "KeyP", "KeyN",
+  "ShiftLeft", "ShiftRight", "Enter", "Tab", "Escape"]);
+const kBindingsItem = "korva.abilityKeys";
+let bindings = {};
+let binding = null; // the keypad key waiting for its new key
+function loadBindings() {
+  const keys = catalogue.abilities.map((a) => a.key);
+  let kept = null;
+  try {
+    kept = window.localStorage.getItem(kBindingsItem);
+  } catch {
+    kept = null; // storage refused: the defaults, for this visit
+  }
+  bindings = KorvaInput.readBindings(kept, keys, ownKeys);
+  showBindings();
+}
+function showBindings() {
+  const rows = catalogue.abilities.map((a) => {
+    const code = bindings[a.key];
+    const label = binding === a.key ? "press a key…" : code.replace(/^Digit|^Key/, "");
+    return `<tr><td>${a.key.replace("NUMPAD", "keypad ")}</td><td>${a.name}</td>` +
+      `<td><button data-bind="${a.key}" title="click, then press the key to use">${label}</button></td></tr>`;
+  });
+  $("bindings").innerHTML = rows.join("");
+  for (const b of $("bindings").querySelectorAll("button")) {
+    b.addEventListener("click", () => {
+      binding = b.dataset.bind;
+      showBindings();
+    });
+  }
+}
+function keypadOf(code) { return keypadName(code) || KorvaInput.keypadKeyOf(bindings, code); }
+
 window.addEventListener("keydown", (e) => {
+  if (binding && !e.repeat) {
+    e.preventDefault();
+    const k = binding;
+    binding = null;
+    if (e.code !== "Escape") {
+      const r = KorvaInput.bind(bindings, k, e.code, ownKeys);
+      if (r.why) status(`that key cannot be bound: ${r.why}`);
+      else {
+        bindings = r.bindings;
+        try {
+          window.localStorage.setItem(kBindingsItem, JSON.stringify(bindings));
+        } catch {
+          status("the browser keeps no settings for this page: the key is bound for this visit");
+        }
+      }
+    }
+    showBindings();
+    return;
+  }
   if (e.ctrlKey || e.metaKey || e.altKey || typing(e)) return;
-  const pad = keypadName(e.code);
+  const pad = keypadOf(e.code);
   if (pad) {
     e.preventDefault();
     if (!e.repeat) {
@@ -297,7 +350,7 @@ window.addEventListener("keydown", (e) => {
 });
 
 window.addEventListener("keyup", (e) => {
-  const pad = keypadName(e.code);
+  const pad = keypadOf(e.code);
   if (pad) {
     letGoKey(pad);
     keypadButton(pad)?.classList.remove("held");
@@ -523,6 +576,7 @@ newSession().then(() => {
     if (small) small.textContent = a.name;
   }
   KorvaDraw.legend($("legend"), catalogue);
+  loadBindings();
   // The list of keys stays out of the way of the timeline on a low window.
   if (window.innerHeight < 900) $("controls").open = false;
   document.body.dataset.ready = "1";

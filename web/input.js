@@ -104,7 +104,50 @@ function remember(state, what, value, atMs) {
   state.last.set(what, { value, at_ms: atMs });
 }
 
-return { create, down, up, due, sent, letGoAll, isDown, current, remember, kMostWaitForPlugInMs };
+// The second set of keys for the abilities, for a keyboard without a
+// keypad: by default the top row's digit of each keypad key. bindings maps
+// a keypad key's name to a key's code (KeyboardEvent.code); a code taken by
+// another control, or by another ability, cannot be bound.
+function defaultBindings(abilityKeys) {
+  const b = {};
+  for (const k of abilityKeys) b[k] = "Digit" + k.replace("NUMPAD", "");
+  return b;
+}
+// The bindings kept in the browser (JSON text, or null), checked: what is
+// missing or cannot be bound takes its default.
+function readBindings(text, abilityKeys, taken) {
+  const b = defaultBindings(abilityKeys);
+  let kept = {};
+  try {
+    kept = JSON.parse(text || "{}") || {};
+  } catch {
+    kept = {};
+  }
+  for (const k of abilityKeys) {
+    const code = kept[k];
+    if (typeof code === "string" && /^[A-Za-z0-9]+$/.test(code) && !taken.has(code)) b[k] = code;
+  }
+  // Two abilities on one key: the later one goes back to its default.
+  const seen = new Map();
+  for (const k of abilityKeys) {
+    if (seen.has(b[k])) b[k] = defaultBindings([k])[k];
+    seen.set(b[k], k);
+  }
+  return b;
+}
+// Binds code to keypad key k; the bindings after, or why not.
+function bind(bindings, k, code, taken) {
+  if (taken.has(code) || /^Numpad/.test(code)) return { why: `${code} is another control's key` };
+  const other = Object.keys(bindings).find((o) => o !== k && bindings[o] === code);
+  if (other) return { why: `${code} is ${other}'s already` };
+  return { bindings: { ...bindings, [k]: code } };
+}
+function keypadKeyOf(bindings, code) {
+  return Object.keys(bindings).find((k) => bindings[k] === code) || null;
+}
+
+return { create, down, up, due, sent, letGoAll, isDown, current, remember, kMostWaitForPlugInMs,
+         defaultBindings, readBindings, bind, keypadKeyOf };
 })();
 
 if (typeof module === "object") module.exports = KorvaInput;

@@ -102,3 +102,24 @@ test("a press the plug-in never reads is let go after a bound", () => {
   }
   assert.deepEqual(late, [700, 700 + KorvaInput.kMostWaitForPlugInMs]);
 });
+
+test("the second set of keys: defaults, kept bindings checked, a key bound once", () => {
+  const keys = ["NUMPAD5", "NUMPAD6"];
+  const taken = new Set(["KeyE", "Space"]);
+  assert.deepEqual(KorvaInput.defaultBindings(keys), { NUMPAD5: "Digit5", NUMPAD6: "Digit6" });
+  for (const [text, want] of [
+    [null, { NUMPAD5: "Digit5", NUMPAD6: "Digit6" }],
+    ["not json", { NUMPAD5: "Digit5", NUMPAD6: "Digit6" }],
+    ['{"NUMPAD5": "KeyQ"}', { NUMPAD5: "KeyQ", NUMPAD6: "Digit6" }],
+    ['{"NUMPAD5": "KeyE"}', { NUMPAD5: "Digit5", NUMPAD6: "Digit6" }],
+    ['{"NUMPAD5": "KeyQ", "NUMPAD6": "KeyQ"}', { NUMPAD5: "KeyQ", NUMPAD6: "Digit6" }],
+  ]) {
+    assert.deepEqual(KorvaInput.readBindings(text, keys, taken), want, String(text));
+  }
+  const b = KorvaInput.defaultBindings(keys);
+  assert.match(KorvaInput.bind(b, "NUMPAD5", "Space", taken).why, /another control/);
+  assert.match(KorvaInput.bind(b, "NUMPAD5", "Digit6", taken).why, /NUMPAD6's already/);
+  const now = KorvaInput.bind(b, "NUMPAD5", "KeyQ", taken).bindings;
+  assert.equal(KorvaInput.keypadKeyOf(now, "KeyQ"), "NUMPAD5");
+  assert.equal(KorvaInput.keypadKeyOf(now, "Digit5"), null);
+});

@@ -387,3 +387,30 @@ test("the page is laid out at 800x600, 1366x768 and 1920x1080", async () => {
     }
   }
 });
+
+test("a second set of keys plays the abilities, rebound in the page and kept in the browser", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  const presses = async () => (await page.evaluate(() => window.korva.scenarioText()))
+    .split('"do": "press", "key": "NUMPAD6"').length - 1;
+  await page.keyboard.press("Digit6");
+  await page.evaluate(() => window.korva.step(40));
+  assert.equal(await presses(), 1);
+  await page.evaluate(() => { document.getElementById("controls").open = true; });
+  await page.click("#bindings button[data-bind='NUMPAD6']");
+  assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD6']"), "press a key…");
+  await page.keyboard.press("KeyQ");
+  assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD6']"), "Q");
+  await page.keyboard.press("Digit6"); // no longer bound
+  await page.keyboard.press("KeyQ");
+  await page.evaluate(() => window.korva.step(40));
+  assert.equal(await presses(), 2);
+  // A key another control has is refused.
+  await page.click("#bindings button[data-bind='NUMPAD5']");
+  await page.keyboard.press("Space");
+  assert.match(await statusText(), /cannot be bound: Space is another control's key/);
+  await page.reload();
+  await page.waitForSelector("body[data-ready='1']");
+  await page.evaluate(() => { document.getElementById("controls").open = true; });
+  assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD6']"), "Q");
+  assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD5']"), "5");
+});
