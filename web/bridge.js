@@ -116,6 +116,7 @@ class Session {
     return { why: this.mod.UTF8ToString(this.mod._korva_play_text()), fileInTheWay: rc === 2 };
   }
   scenarioText() { return this.mod.UTF8ToString(this.mod._korva_play_scenario()); }
+  recordingText() { return this.mod.UTF8ToString(this.mod._korva_play_recording()); }
   takeTrace() {
     const at = this.mod._korva_play_trace_take();
     const n = this.mod._korva_play_text_bytes();

@@ -17,7 +17,8 @@ let catalogue = null;
 let paused = false;
 let speed = 1;
 let failed = null; // why the page's program stopped, when it did
-let busy = false; // a save or a replay is under way
+let busy = false; // a replay (take over, a jump) is under way: the session waits
+let saving = false; // a trace is being made: the session plays on meanwhile
 const input = KorvaInput.create();
 const kept = []; // the timeline's newest lines
 let statusTimer = null;
@@ -98,13 +99,13 @@ function baseName() {
 // One moment: the scenario as it stands at this frame, and the trace that
 // korva-sim would write for it (played again in a fresh instance).
 async function save({ scenario = true, trace = true } = {}) {
-  if (!session || busy) return;
+  if (!session || busy || saving) return;
   const text = await recordText();
   if (text === null) return;
   const name = baseName();
   if (scenario) download(`${name}.json`, [text], "application/json");
   if (!trace) return;
-  busy = true;
+  saving = true;
   try {
     status("saving the trace: playing the session again …", { stays: true });
     const r = await KorvaBridge.traceOf(wasmBytes, text, `${name}.json`, (f) =>
@@ -116,7 +117,7 @@ async function save({ scenario = true, trace = true } = {}) {
     download(`${name}.trace.jsonl`, r.parts, "application/x-ndjson");
     status(failed ? failed : "");
   } finally {
-    busy = false;
+    saving = false;
   }
 }
 
@@ -159,8 +160,24 @@ function sendDue() {
   for (const d of KorvaInput.due(input, at, (name) => keys[name])) {
     const why = session.input(d.event);
     refused(why);
+    if (!why && d.unread) status(`${d.name} did nothing: ${whyUnread(session.view)}`);
     KorvaInput.sent(input, d.name, d.pressing, !why, at);
   }
+}
+
+// Why the plug-in's frame loop did not read an ability's key: it reads
+// them only on foot, on the ground, alive, after the greeting and the
+// start-up fire, and while no other ability holds the script.
+function whyUnread(v) {
+  const p = v.player;
+  if (p.dead || p.arrested) return "the player is dead or being arrested";
+  if (p.in_car) return "the abilities are not used from inside a car";
+  if (p.in_water) return "the abilities are not used in the water";
+  if (p.in_air) return "the abilities are not used in the air";
+  if (p.on_fire) return "the abilities wait while the player is on fire";
+  if (v.holding) return `${catalogue.abilities[v.holding.ability].name} holds the script`;
+  if (v.t_ms < 14000) return "the plug-in reads the keys only after its greeting and the start-up fire";
+  return "the plug-in did not read the key";
 }
 
 const pressOf = (key) => ({ do: "press", key });
@@ -494,6 +511,29 @@ $("take-over").addEventListener("click", async () => {
   }
 });
 
+// Watch a recording: the whole of it (the file's events and the inputs)
+// played again from its start in a fresh instance up to the moment chosen,
+// and played on from there; a later input may take over.
+async function jumpTo(ms) {
+  if (!session || busy) return;
+  busy = true;
+  try {
+    const text = session.recordingText();
+    const r = await KorvaBridge.replayTo(wasmBytes, KorvaBridge.encoder.encode(text),
+                                         `${baseName()}.json`, ms, (f) =>
+      status(`to ${(ms / 1000).toFixed(1)} s: ${Math.round(100 * f)} % played again …`, { stays: true }));
+    if (r.error) {
+      status("could not jump (a fault of the page): " + r.error, { stays: true });
+      return;
+    }
+    adopt(r.session);
+    status(`at ${(r.session.view.t_ms / 1000).toFixed(3)} s of the recording`);
+  } finally {
+    busy = false;
+  }
+}
+$("scrub").addEventListener("change", () => jumpTo(Number($("scrub").value)));
+
 function step(frames) {
   try {
     session.step(frames);
@@ -525,6 +565,14 @@ function draw() {
     holding: $("holding"), clock: $("clock"),
   }, v, catalogue, paused, speed);
   KorvaDraw.timeline($("timeline"), kept, session.newLines);
+  const end = Math.max(v.duration_ms, v.t_ms);
+  const scrub = $("scrub");
+  if (document.activeElement !== scrub) {
+    scrub.max = String(end);
+    scrub.step = String(v.frame_ms);
+    scrub.value = String(v.t_ms);
+  }
+  $("scrub-text").textContent = `${(v.t_ms / 1000).toFixed(1)} / ${(end / 1000).toFixed(1)} s`;
 }
 
 // Game time advances at the frame length, scaled by the speed, from the
@@ -560,12 +608,20 @@ window.korva = {
   get blasts() { return session ? session.view.blasts_total : 0; },
   get liveBlasts() { return liveBlasts; },
   get paused() { return paused; },
-  get busy() { return busy; },
+  get busy() { return busy || saving; },
   get sessions() { return sessions; },
   get wasmBytes() { return session ? session.mod.HEAPU8.length : 0; },
   drawTimes,
   scenarioText: () => session.scenarioText(),
   step: (frames) => { step(frames); draw(); },
+  // Plays on at once, without drawing, to a time (or a fault).
+  playTo: (ms) => {
+    const start = session;
+    while (session === start && session.view.t_ms < ms && !session.view.fault && !failed) step(8);
+    draw();
+    return session.view.t_ms;
+  },
+  jumpTo,
   pause: () => { if (!paused) togglePause(); },
 };
 

@@ -64,7 +64,9 @@ function due(state, nextFrameMs, plugIn = () => undefined) {
     const p = plugIn(name);
     const waited = nextFrameMs >= h.at_ms + kMostWaitForPlugInMs;
     if (p && !waited && (pressing ? p.running : p.use_begun_ms < h.at_ms)) continue;
-    out.push({ name, pressing, event: pressing ? h.press : h.release });
+    // A letting go that waited in vain: the plug-in never read the press.
+    const unread = !pressing && p !== undefined && p.use_begun_ms < h.at_ms;
+    out.push({ name, pressing, event: pressing ? h.press : h.release, unread });
   }
   return out;
 }

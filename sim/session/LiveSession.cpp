@@ -177,10 +177,17 @@ LiveSession::Answer LiveSession::Input(std::string_view event_json) {
 }
 
 std::string LiveSession::ScenarioText() const {
-    const std::uint64_t now = now_ms();
+    return Text(now_ms(), std::max<std::uint64_t>(now_ms(), 1));
+}
+
+std::string LiveSession::RecordingText() const {
+    return Text(kMaxDurationMs, std::max(scenario_.duration_ms, now_ms()));
+}
+
+std::string LiveSession::Text(std::uint64_t until_ms, std::uint64_t duration_ms) const {
     Scenario saved = scenario_;
     saved.events.clear();
-    saved.duration_ms = std::max<std::uint64_t>(now, 1);
+    saved.duration_ms = duration_ms;
     // The file's events and the inputs, by time, the file's first at equal
     // times: the order the live session's checks and timeline gave them.
     auto f = scenario_.events.begin();
@@ -189,7 +196,7 @@ std::string LiveSession::ScenarioText() const {
         bool take_file =
             i == inputs_.end() || (f != scenario_.events.end() && f->at_ms <= i->at_ms);
         const ScenarioEvent& e = take_file ? *f++ : *i++;
-        if (e.at_ms <= now) {
+        if (e.at_ms <= until_ms) {
             saved.events.push_back(e);
         }
     }

@@ -79,6 +79,10 @@ class LiveSession {
     // one event a line, and a duration that ends at the last frame (at
     // least 1 ms: korva-sim refuses a session of none).
     std::string ScenarioText() const;
+    // The whole recording, to be watched again from its start: every event
+    // of the file and every input, lasting to the file's end or to now,
+    // whichever is later.
+    std::string RecordingText() const;
     // What ScenarioText would hold at most, in bytes, were it written now
     // with every event of the file: an input that would take it past
     // kMaxScenarioBytes is refused, so the page never saves what korva-sim
@@ -97,6 +101,9 @@ class LiveSession {
 
   private:
     LiveSession() = default;
+    // The file's events and the inputs up to until_ms, by time, the file's
+    // first at equal times, as a scenario file lasting duration_ms.
+    std::string Text(std::uint64_t until_ms, std::uint64_t duration_ms) const;
 
     // One step of an event still to come, in the order the host applies
     // steps: by time, then as the saved file orders the events (by time,

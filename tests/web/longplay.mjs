@@ -23,8 +23,8 @@ const frameMs = String(process.argv[3] || 16);
 const nativeSim = process.env.KORVA_NATIVE_SIM || path.join(root, "build", "debug", "korva-sim");
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "korva-longplay-"));
 
-// The renderer processes' resident memory in MB: the largest (the page's
-// own) and all of them together.
+// The renderer processes' resident memory in MB, of this browser (its
+// profile) alone: the largest (the page's own) and all of them together.
 function rendererMb() {
   let kb = 0;
   let most = 0;
@@ -32,7 +32,7 @@ function rendererMb() {
     if (!/^\d+$/.test(pid)) continue;
     try {
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      if (!cmd.includes("--type=renderer") || !cmd.includes("korva-play-profile")) continue;
+      if (!cmd.includes("--type=renderer") || !cmd.includes(profile)) continue;
       const m = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"));
       if (m) {
         kb += Number(m[1]);
@@ -50,7 +50,7 @@ const median = (a) => {
   return t.length ? t[Math.floor(t.length / 2)] : NaN;
 };
 
-const { page, close } = await openPage();
+const { page, close, profile } = await openPage();
 try {
   await page.selectOption("#frame", frameMs);
   await page.waitForFunction(() => window.korva.view && window.korva.view.frame_ms > 0);

@@ -62,5 +62,5 @@ export async function openPage({ width = 1280, height = 800 } = {}) {
     fs.rmSync(profile, { recursive: true, force: true });
     fs.rmSync(downloads, { recursive: true, force: true });
   };
-  return { page, context, problems, close, downloads, dialogs };
+  return { page, context, problems, close, downloads, dialogs, profile };
 }

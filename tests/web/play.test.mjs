@@ -38,7 +38,7 @@ async function fresh({ frame = "33", skipTo = 0, paused = false } = {}) {
   await until("a new session", (was) => window.korva.sessions > was, 30000, n);
   await page.selectOption("#speed", "4");
   await page.evaluate(({ ms, stay }) => {
-    while (window.korva.view.t_ms < ms) window.korva.step(1);
+    window.korva.playTo(ms);
     if (!stay) document.getElementById("pause").click();
   }, { ms: skipTo, stay: paused });
 }
@@ -259,7 +259,7 @@ test("a refusal says in words which event of the file stands in the way, and one
   await until("the file's session", () => window.korva.view.name === "default" && window.korva.view.t_ms < 2000);
   await page.evaluate(() => {
     window.korva.pause();
-    while (window.korva.view.t_ms < 50000) window.korva.step(8);
+    window.korva.playTo(50000);
   });
   const before = (await view()).t_ms;
   await page.keyboard.press("KeyK");
@@ -359,7 +359,7 @@ test("the page is laid out at 800x600, 1366x768 and 1920x1080", async () => {
     const o = await openPage({ width, height });
     try {
       const p = o.page;
-      await p.evaluate(() => { window.korva.pause(); while (window.korva.view.t_ms < 14000) window.korva.step(8); });
+      await p.evaluate(() => { window.korva.pause(); window.korva.playTo(14000); });
       const m = await p.evaluate(() => {
         const r = (id) => document.getElementById(id).getBoundingClientRect();
         const tl = document.getElementById("timeline");
@@ -413,4 +413,29 @@ test("a second set of keys plays the abilities, rebound in the page and kept in 
   await page.evaluate(() => { document.getElementById("controls").open = true; });
   assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD6']"), "Q");
   assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD5']"), "5");
+});
+
+test("a recording can be watched from any moment: the time slider replays it there and it plays on", async () => {
+  await opens("default.json", fs.readFileSync(path.join(root, "scenarios", "default.json")));
+  await until("the file's session", () => window.korva.view.name === "default" && window.korva.view.t_ms < 2000);
+  await page.evaluate(() => window.korva.pause());
+  await page.evaluate(() => {
+    const s = document.getElementById("scrub");
+    s.value = "58000";
+    s.dispatchEvent(new Event("change"));
+  });
+  await until("the jump", () => !window.korva.busy && window.korva.view.t_ms >= 57900, 30000);
+  const t = (await view()).t_ms;
+  assert.ok(Math.abs(t - 58000) <= 33, `at ${t}`);
+  assert.equal((await view()).player.dead, false);
+  // The file's own death at 60 s comes as it plays on.
+  await page.evaluate(() => window.korva.playTo(61000));
+  assert.equal((await view()).player.dead, true);
+});
+
+test("a press the plug-in never reads says why", async () => {
+  await fresh({ skipTo: 2000, paused: true });
+  await page.keyboard.press("Numpad6");
+  await page.evaluate(() => window.korva.step(40));
+  assert.match(await statusText(), /NUMPAD6 did nothing: the plug-in reads the keys only after its greeting/);
 });

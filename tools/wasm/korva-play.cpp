@@ -9,6 +9,7 @@
 //   korva_play_view        what to draw after the frames (PlayView.h)
 //   korva_play_catalogue   the abilities' names, keys and colours; limits
 //   korva_play_scenario    what was played, as a scenario file
+//   korva_play_recording   the whole recording, to be watched from a moment
 //   korva_play_trace_take  the call trace written since the last take
 //   korva_play_text        the text of the last call that returns one
 //
@@ -115,6 +116,10 @@ EMSCRIPTEN_KEEPALIVE const char* korva_play_catalogue() {
 
 EMSCRIPTEN_KEEPALIVE const char* korva_play_scenario() {
     return Hand(g_session ? g_session->ScenarioText() : "");
+}
+
+EMSCRIPTEN_KEEPALIVE const char* korva_play_recording() {
+    return Hand(g_session ? g_session->RecordingText() : "");
 }
 
 // The trace's lines since the last take (a session started with
