@@ -622,6 +622,11 @@ window.korva = {
     return session.view.t_ms;
   },
   jumpTo,
+  // A planted fault of the page's program (a trap in the next step), to
+  // test that it is told as the page's and that the record is still saved.
+  plantTrap: () => {
+    session.mod._korva_play_step = () => { throw new WebAssembly.RuntimeError("unreachable"); };
+  },
   pause: () => { if (!paused) togglePause(); },
 };
 

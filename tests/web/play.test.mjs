@@ -439,3 +439,21 @@ test("a press the plug-in never reads says why", async () => {
   await page.evaluate(() => window.korva.step(40));
   assert.match(await statusText(), /NUMPAD6 did nothing: the plug-in reads the keys only after its greeting/);
 });
+
+test("a fault of the page's program is told as the page's, and the session's record is still saved", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  await page.keyboard.press("Numpad6");
+  await page.keyboard.press("Equal");
+  await page.evaluate(() => window.korva.step(40));
+  const at = (await view()).t_ms;
+  await page.evaluate(() => { window.korva.plantTrap(); window.korva.step(1); });
+  const said = await statusText();
+  assert.match(said, /the page's program failed \(a fault of the page, not of the plug-in\): unreachable/);
+  assert.doesNotMatch(said, /FAULT|the script/);
+  const files = await savedPair();
+  const text = fs.readFileSync(files.scenario, "utf8");
+  assert.match(text, /"duration_ms": (\d+)/);
+  assert.equal(Number(/"duration_ms": (\d+)/.exec(text)[1]), at);
+  assert.ok(text.includes('"key": "NUMPAD6"') && text.includes('"do": "wanted"'), text);
+  replaysByteForByte(files.scenario, files.trace);
+});
