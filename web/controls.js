@@ -555,11 +555,11 @@ function step(frames) {
   }
 }
 
-let liveBlasts = 0;
+let drawn = { live: 0, back: false };
 function draw() {
   if (!session) return;
   const v = session.view;
-  liveBlasts = KorvaDraw.map(map, v, session.blasts, catalogue);
+  drawn = KorvaDraw.map(map, v, session.blasts, catalogue);
   KorvaDraw.hud({
     fill: $("korva-fill"), korvaText: $("korva-text"), stars: $("stars"), texts: $("texts"),
     holding: $("holding"), clock: $("clock"),
@@ -606,7 +606,8 @@ function tick(t) {
 window.korva = {
   get view() { return session && session.view; },
   get blasts() { return session ? session.view.blasts_total : 0; },
-  get liveBlasts() { return liveBlasts; },
+  get liveBlasts() { return drawn.live; },
+  get pointsBack() { return drawn.back; },
   get paused() { return paused; },
   get busy() { return busy || saving; },
   get sessions() { return sessions; },

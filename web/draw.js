@@ -19,7 +19,8 @@ function resize(canvas) {
   }
 }
 
-// Draws the map; returns how many blasts are on it.
+// Draws the map; returns how many blasts are on it and whether an arrow
+// points back to the map's middle.
 function map(canvas, v, blasts, catalogue) {
   resize(canvas);
   const ctx = canvas.getContext("2d");
@@ -107,7 +108,7 @@ function map(canvas, v, blasts, catalogue) {
   }
   ctx.font = "bold 10px sans-serif";
   ctx.textAlign = "center";
-  const squadColour = catalogue.abilities.find((a) => a.name === "bodyguard squad")?.colour || "#2a9d8f";
+  const squadColour = catalogue.abilities[catalogue.squad_ability].colour;
   v.squad.forEach((c, i) => {
     const x = X(c.x);
     const y = Y(c.y);
@@ -162,14 +163,15 @@ function map(canvas, v, blasts, catalogue) {
   if (me.aiming) ctx.fillText("aiming", x + 12, y + 14);
   if (me.in_water) ctx.fillText("swimming", x + 12, y + 26);
   if (me.on_fire) ctx.fillText("on fire", x + 12, y + 38);
-  // Far from the start: an arrow at the edge points back to it.
+  // Far from the map's middle, (0, 0): a mark at the edge points back.
   const d = Math.hypot(px, py);
-  if (d * s > Math.min(W, H) / 2 - 20) {
+  const back = d * s > Math.min(W, H) / 2 - 20;
+  if (back) {
     const a = Math.atan2(-py, px);
     const ex = x + Math.cos(a) * (Math.min(W, H) / 2 - 24);
     const ey = y - Math.sin(a) * (Math.min(W, H) / 2 - 24);
     ctx.fillStyle = "#56614a";
-    ctx.fillText(`start ${d.toFixed(0)} m`, ex - 20, ey - 8);
+    ctx.fillText(`(0, 0) ${d.toFixed(0)} m`, ex - 20, ey - 8);
     ctx.beginPath();
     ctx.arc(ex, ey, 4, 0, 2 * Math.PI);
     ctx.fill();
@@ -177,17 +179,19 @@ function map(canvas, v, blasts, catalogue) {
   ctx.fillStyle = "#56614a";
   ctx.textAlign = "right";
   ctx.fillText(`(${me.x.toFixed(1)}, ${me.y.toFixed(1)}) grid 5 m`, W - 8, 14);
-  return live;
+  return { live, back };
 }
 
 // The legend of the map's colours and marks, from the catalogue.
 function legend(el, catalogue) {
   const item = (colour, text, square = false) =>
     `<span><i class="${square ? "square" : ""}" style="background:${colour}"></i>${text}</span>`;
+  const squad = catalogue.abilities[catalogue.squad_ability].colour;
   el.innerHTML = [
+    "<span>korva: the energy the abilities spend; it refills</span>",
     item("#1d1d1d", "you"),
     ...catalogue.abilities.map((a) => item(a.colour, `${a.name} (${a.key.replace("NUMPAD", "")}, ${a.cost} korva)`)),
-    item("#2a9d8f", "squad", true), item("#d62828", "shooter ▲"), item("#8ec5ea", "water", true),
+    item(squad, "squad", true), item("#d62828", "shooter ▲"), item("#8ec5ea", "water", true),
     item("#cdbb96", "raised ground", true),
   ].join("");
 }

@@ -457,3 +457,17 @@ test("a fault of the page's program is told as the page's, and the session's rec
   assert.ok(text.includes('"key": "NUMPAD6"') && text.includes('"do": "wanted"'), text);
   replaysByteForByte(files.scenario, files.trace);
 });
+
+test("the map has a legend from the program's catalogue, and far away a mark points back", async () => {
+  await fresh({ paused: true });
+  const legend = await page.textContent("#legend");
+  for (const name of ["explosion ring", "ground slam", "bodyguard squad", "hidden rocket shove", "korva:", "water"]) {
+    assert.ok(legend.includes(name), `the legend names ${name}: ${legend}`);
+  }
+  assert.match(legend, /bodyguard squad \(6, 30 korva\)/);
+  assert.equal(await page.evaluate(() => window.korva.pointsBack), false);
+  await opens("far.json", Buffer.from('{ "name": "far", "world": { "position": [300, 0, 0] } }'));
+  await until("the far session", () => window.korva.view.name === "far");
+  await page.evaluate(() => window.korva.step(1));
+  assert.equal(await page.evaluate(() => window.korva.pointsBack), true);
+});

@@ -168,6 +168,8 @@ std::string PlayCatalogueJson() {
     }
     json c;
     c["abilities"] = abilities;
+    // The squad's members are drawn in their ability's colour.
+    c["squad_ability"] = AbilityIndex(Ability::BodyguardSquad);
     c["max_scenario_bytes"] = kMaxScenarioBytes;
     c["max_frame_ms"] = kMaxFrameMs;
     return c.dump();
