@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace sim {
@@ -17,10 +16,8 @@ using ojson = nlohmann::ordered_json;
 
 // "50.000 s": a time as the page shows it.
 std::string SecondsText(std::uint64_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%03llu s", static_cast<unsigned long long>(ms / 1000),
-                  static_cast<unsigned long long>(ms % 1000));
-    return text;
+    std::string millis = std::to_string(ms % 1000);
+    return std::to_string(ms / 1000) + "." + std::string(3 - millis.size(), '0') + millis + " s";
 }
 
 // Slack for what the bound on the saved file cannot know yet: the digits
