@@ -24,7 +24,8 @@
 //   korva_bench_host --count=wait|frame|traced [--frames=N] [--whole-run]
 //       N frames of the Wait-only script or of the steady plug-in (tracing
 //       off, or traced to a file) with callgrind's collection on around
-//       them, nothing else;
+//       them, nothing else; prints {"frames": N, "calls_traced": C}, C the
+//       trace lines those frames wrote (0 untraced), for scripts/callgrind.sh;
 //       with --whole-run collection is left alone (for a profile by
 //       function, which callgrind attributes well only to a whole run)
 //
@@ -350,6 +351,7 @@ int CountFrames(const std::string& which, std::uint64_t frames, bool whole_run) 
         CALLGRIND_TOGGLE_COLLECT;
     }
 #endif
+    const std::uint64_t calls_before = host.trace().calls();
     bool ok = host.RunFrames(frames);
 #if defined(KORVA_HAVE_CALLGRIND)
     if (!whole_run) {
@@ -360,7 +362,9 @@ int CountFrames(const std::string& which, std::uint64_t frames, bool whole_run) 
         std::fprintf(stderr, "%s\n", host.fault().c_str());
         return 1;
     }
-    std::printf("frames %llu\n", static_cast<unsigned long long>(frames));
+    std::printf("{\"frames\": %llu, \"calls_traced\": %llu}\n",
+                static_cast<unsigned long long>(frames),
+                static_cast<unsigned long long>(host.trace().calls() - calls_before));
     if (which == "traced") {
         std::error_code ec;
         std::filesystem::remove(TracePath(), ec);

@@ -6,7 +6,9 @@ binary and the same run: Boost.Context's jump_fcontext round trip for the
 switch and Wait, the straight-line frame for the plug-in's frame, plain
 fwrite of the same bytes for the trace writer, and for the wasm build's
 frames (with --wasm-sim) the native korva-sim on the same session. The
-default session of korva-sim is timed as well, as a process.
+default session of korva-sim is timed as well, as a process. What a
+korva-sim run did is read from its summary for programs (--summary-json),
+never from the text it prints for people.
 
     figures.py FRAME.json HOST.json KORVA_SIM [--runs N] [--trace-dir DIR] [--wasm-sim JS]
 
@@ -19,10 +21,8 @@ the median wall time is set against the game time it simulates.
 import argparse
 import json
 import os
-import re
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
@@ -44,13 +44,20 @@ def ns_per_item(row):
     return 1e9 / row["items_per_second"]
 
 
+def summary(command, args):
+    """The summary for programs of `command run ARGS...`, as a dict."""
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "summary.json")
+        subprocess.run([*command, "run", *args, "--summary-json", path], check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(path) as f:
+            return json.load(f)
+
+
 def session(korva_sim, runs, trace_dir):
     """Median wall seconds of the default session, and its game seconds."""
-    out = subprocess.run([korva_sim, "run"], check=True, capture_output=True, text=True).stdout
-    m = re.search(r"time simulated\s+([0-9.]+) s of game time in (\d+) frames", out)
-    if not m:
-        sys.exit("korva-sim run printed no 'time simulated' line")
-    game_s, frames = float(m.group(1)), int(m.group(2))
+    s = summary([korva_sim], [])
+    game_s, frames = s["end_ms"] / 1000, s["frames"]
     results = {}
     trace = os.path.join(trace_dir, "korva-bench-session.jsonl")
     for label, extra in (("no trace", []), ("trace to a file", ["--trace", trace])):
@@ -71,14 +78,9 @@ def hour_fps(command, runs):
     rates = []
     frames = 0
     for _ in range(runs):
-        out = subprocess.run([*command, "run", "scenarios/default.json", "--duration", "3600000"],
-                             check=True, capture_output=True, text=True).stdout
-        m = re.search(r" in (\d+) frames of", out)
-        w = re.search(r"wall time\s+([0-9.]+) s", out)
-        if not m or not w:
-            sys.exit(f"{command[-1]} run printed no frame count or wall time")
-        frames = int(m.group(1))
-        rates.append(frames / float(w.group(1)))
+        s = summary(command, ["scenarios/default.json", "--duration", "3600000"])
+        frames = s["frames"]
+        rates.append(frames / s["wall_time_s"])
     return statistics.median(rates), frames
 
 

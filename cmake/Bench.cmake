@@ -25,11 +25,13 @@ target_link_options(korva_baseline PRIVATE -Wl,--defsym=main=BaselineMain)
 
 # The null host: its natives are exported from the executable itself
 # (ENABLE_EXPORTS), and the loaded modules resolve their imports to them.
-# It borrows the stand-in host's stack switch and nothing else of it.
+# It borrows the stand-in host's stack switch (and the check of its
+# invariants) and nothing else of it.
 set(KORVA_NULL_HOST_SOURCES
     ${CMAKE_SOURCE_DIR}/bench/NullHost.cpp
     ${CMAKE_SOURCE_DIR}/bench/ModuleScript.cpp
-    ${CMAKE_SOURCE_DIR}/sim/engine/posix/ScriptSchedulerPosix.cpp)
+    ${CMAKE_SOURCE_DIR}/sim/engine/posix/ScriptSchedulerPosix.cpp
+    ${CMAKE_SOURCE_DIR}/sim/engine/Invariant.cpp)
 
 function(korva_null_host_exe name main)
     add_executable(${name} ${main} ${KORVA_NULL_HOST_SOURCES})

@@ -25,12 +25,6 @@ set(KORVA_FUZZ_SCENARIO_HARNESS ${CMAKE_SOURCE_DIR}/fuzz/ScenarioFuzzer.cpp)
 # inputs of 128 KiB. Its fuzzer (scripts/fuzz-short.sh) and its replay here
 # both stop at this peak.
 set(KORVA_FUZZ_SCENARIO_RSS_LIMIT_MB 1024)
-# The scenario reader is a part of the host that may not be there yet.
-if(EXISTS ${CMAKE_SOURCE_DIR}/sim/session/Scenario.h)
-    set(KORVA_FUZZ_SCENARIO ON)
-else()
-    set(KORVA_FUZZ_SCENARIO OFF)
-endif()
 
 function(korva_fuzz_harness name)
     target_compile_options(${name} PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
@@ -70,12 +64,10 @@ if(KORVA_BUILD_FUZZ)
                        ${CMAKE_SOURCE_DIR}/fuzz/PluginState.cpp
                        ${CMAKE_SOURCE_DIR}/fuzz/PluginFuzzer.cpp)
     korva_fuzzer(korva_fuzz_plugin korva_fuzz_plugin_code korva_fuzz_plugin_host)
-    if(KORVA_FUZZ_SCENARIO)
-        # The scenario reader is the host's own code: all of it is steered by.
-        korva_fuzz_objects(korva_fuzz_scenario_code ON ${KORVA_SIM_SOURCES}
-                           ${KORVA_FUZZ_SCENARIO_HARNESS})
-        korva_fuzzer(korva_fuzz_scenario korva_fuzz_scenario_code)
-    endif()
+    # The scenario reader is the host's own code: all of it is steered by.
+    korva_fuzz_objects(korva_fuzz_scenario_code ON ${KORVA_SIM_SOURCES}
+                       ${KORVA_FUZZ_SCENARIO_HARNESS})
+    korva_fuzzer(korva_fuzz_scenario korva_fuzz_scenario_code)
 elseif(KORVA_BUILD_TESTS)
     # rss_limit_mb: the replay fails at the first input that takes its peak
     # memory past this (0: not watched).
@@ -88,10 +80,8 @@ elseif(KORVA_BUILD_TESTS)
     endfunction()
     korva_fuzz_replay(korva_fuzz_plugin_replay plugin 0
                       ${KORVA_PLUGIN_SOURCES} ${KORVA_FUZZ_PLUGIN_HARNESS})
-    if(KORVA_FUZZ_SCENARIO)
-        korva_fuzz_replay(korva_fuzz_scenario_replay scenario ${KORVA_FUZZ_SCENARIO_RSS_LIMIT_MB}
-                          ${KORVA_FUZZ_SCENARIO_HARNESS})
-    endif()
+    korva_fuzz_replay(korva_fuzz_scenario_replay scenario ${KORVA_FUZZ_SCENARIO_RSS_LIMIT_MB}
+                      ${KORVA_FUZZ_SCENARIO_HARNESS})
     # Writes the plug-in fuzzer's seed sessions (fuzz/corpus/plugin/seed-*).
     add_executable(korva_fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/SeedMaker.cpp
                    ${KORVA_PLUGIN_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/FuzzAnswers.cpp

@@ -119,6 +119,19 @@ if(KORVA_BUILD_TESTS)
     add_dependencies(korva_tests korva)
     include(GoogleTest)
     gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60)
+    # The trace writer's portable path, the one the WebAssembly build takes,
+    # run natively by the same tests as the processor's: the writer built
+    # on its own with that path chosen.
+    add_executable(korva_trace_portable_test
+        ${CMAKE_SOURCE_DIR}/tests/sim/engine/TraceSpeedPathsTest.cpp
+        ${CMAKE_SOURCE_DIR}/sim/engine/TraceWriter.cpp
+        ${CMAKE_SOURCE_DIR}/sim/engine/FloatText.cpp)
+    target_compile_options(korva_trace_portable_test PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
+    target_compile_definitions(korva_trace_portable_test PRIVATE KORVA_TRACE_PORTABLE)
+    target_include_directories(korva_trace_portable_test PRIVATE ${KORVA_ROOM_ROOTS}/engine)
+    target_link_libraries(korva_trace_portable_test PRIVATE fmt::fmt-header-only GTest::gtest
+                          GTest::gtest_main)
+    gtest_discover_tests(korva_trace_portable_test TEST_PREFIX portable. DISCOVERY_TIMEOUT 60)
     # The scheduler's contract, one program that every build runs.
     add_executable(korva_scheduler_contract ${CMAKE_SOURCE_DIR}/tests/sim/engine/SchedulerContract.cpp)
     target_compile_options(korva_scheduler_contract PRIVATE ${KORVA_WARNINGS})

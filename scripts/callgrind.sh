@@ -29,7 +29,7 @@ trap 'rm -rf "$tmp"' EXIT
 # its frames alone (start-up and warm-up frames are not counted).
 count() { # program which
     valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$tmp/$2.out" \
-        "build/bench/$1" --count="$2" --frames="$frames" >/dev/null 2>"$tmp/$2.log" ||
+        "build/bench/$1" --count="$2" --frames="$frames" >"$tmp/$2.json" 2>"$tmp/$2.log" ||
         { cat "$tmp/$2.log" >&2; exit 1; }
     local total
     total="$(awk '/^(summary|totals):/ {print $2; exit}' "$tmp/$2.out")"
@@ -42,11 +42,14 @@ baseline="$(count korva_bench_frame baseline)"
 wait="$(count korva_bench_host wait)"
 frame="$(count korva_bench_host frame)"
 traced="$(count korva_bench_host traced)"
-python3 - "$frames" "$plugin" "$baseline" "$wait" "$frame" "$traced" <<'PY'
-import sys
-frames, plugin, baseline, wait, frame, traced = (int(v) for v in sys.argv[1:])
-# Native calls (trace lines) in a steady frame, as korva_bench_host counts them.
-CALLS_PER_FRAME = 248.15
+python3 - "$frames" "$plugin" "$baseline" "$wait" "$frame" "$traced" "$tmp/traced.json" <<'PY'
+import json, sys
+frames, plugin, baseline, wait, frame, traced = (int(v) for v in sys.argv[1:7])
+# Native calls (trace lines) in a steady frame: what the traced frames
+# themselves wrote, as korva_bench_host counted them.
+counted = json.load(open(sys.argv[7]))
+assert counted["frames"] == frames, counted
+CALLS_PER_FRAME = counted["calls_traced"] / frames
 p, b = plugin / frames, baseline / frames
 print(f"instructions per frame over {frames} frames (callgrind)")
 print("  against natives that do nothing, each frame with its Wait(0) switch")
@@ -58,7 +61,7 @@ print(f"    Wait(0) round trip and frame step {wait / frames:9.1f}")
 print(f"    steady on-foot frame of the plug-in {frame / frames:7.1f}")
 print("  in the stand-in host, the trace written to a file")
 print(f"    steady on-foot frame of the plug-in {traced / frames:7.1f}")
-print(f"    per trace line ({CALLS_PER_FRAME} a frame)  {traced / frames / CALLS_PER_FRAME:9.1f}")
+print(f"    per trace line ({CALLS_PER_FRAME:.2f} a frame)  {traced / frames / CALLS_PER_FRAME:9.1f}")
 PY
 if [ "$profile" -eq 1 ]; then
     echo

@@ -15,8 +15,7 @@ seconds="${1:-60}"
 scripts/install-deps.sh core fuzz
 
 cmake --preset fuzz >/dev/null
-targets=(korva_fuzz_plugin)
-[ -f sim/session/Scenario.h ] && targets+=(korva_fuzz_scenario)
+targets=(korva_fuzz_plugin korva_fuzz_scenario)
 cmake --build --preset fuzz --target "${targets[@]}"
 
 scratch="$(mktemp -d)"

@@ -16,9 +16,16 @@
 #
 # --runs N      runs (turns) of each build (default 5)
 # --before REV  also time the wasm korva-sim of the git revision REV, built
-#               in build/wasm-before, in turns with the others
+#               in build/wasm-before, in turns with the others (a revision
+#               whose korva-sim writes --summary-json)
+#
+# Figures are read from what the programs write for programs: korva-sim's
+# --summary-json and Google Benchmark's JSON, never the text for people.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
 
 runs=5
 before=""
@@ -63,9 +70,12 @@ for _ in $(seq "$runs"); do
     for entry in "${sims[@]}"; do
         name=${entry%%|*}
         read -r -a cmd <<<"${entry#*|}"
-        out=$("${cmd[@]}" run scenarios/default.json --duration 3600000)
-        frames=$(sed -n 's/.* in \([0-9]*\) frames of.*/\1/p' <<<"$out")
-        walls[$name]="${walls[$name]:-} $(sed -n 's/^ *wall time *\([0-9.]*\) s.*/\1/p' <<<"$out")"
+        rm -f "$tmp/summary.json"
+        "${cmd[@]}" run scenarios/default.json --duration 3600000 --summary-json "$tmp/summary.json" >/dev/null
+        read -r frames wall < <(python3 -c 'import json, sys
+s = json.load(open(sys.argv[1]))
+print(s["frames"], round(s["wall_time_s"], 3))' "$tmp/summary.json")
+        walls[$name]="${walls[$name]:-} $wall"
     done
 done
 native_fps=""
@@ -82,10 +92,18 @@ echo
 echo "== the host's benchmark: Wait(0) round trip with the frame step, steady on-foot frames with tracing off; $runs turns =="
 nw=() nf=() ww=() wf=()
 for _ in $(seq "$runs"); do
-    native=$(build/bench/korva_bench_host --benchmark_filter='BM_WaitRoundTrip|BM_HostFrame_TraceOff' \
-        --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep '_median')
-    nw+=("$(awk '/BM_WaitRoundTrip_median/ { print $2 / 100 }' <<<"$native")")
-    nf+=("$(awk '/BM_HostFrame_TraceOff_median/ { print $2 / 100 }' <<<"$native")")
+    build/bench/korva_bench_host --benchmark_filter='BM_WaitRoundTrip|BM_HostFrame_TraceOff' \
+        --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+        --benchmark_format=json >"$tmp/host.json" 2>/dev/null
+    # In ns a frame: items are frames, 100 to an iteration (HostBench.cpp's
+    # kBatchFrames).
+    read -r w f < <(python3 -c 'import json, sys
+ns = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+median = {b["run_name"]: b["real_time"] * ns[b["time_unit"]] / 100
+          for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"}
+print(round(median["BM_WaitRoundTrip"], 2), round(median["BM_HostFrame_TraceOff"], 1))' "$tmp/host.json")
+    nw+=("$w")
+    nf+=("$f")
     wasm=$(node build/wasm/korva-wasm-bench.js --repetitions 3)
     ww+=("$(awk '$1 == "wait" { print $2 }' <<<"$wasm")")
     wf+=("$(awk '$1 == "frame" { print $2 }' <<<"$wasm")")

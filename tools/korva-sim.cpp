@@ -1,6 +1,6 @@
 // korva-sim - plays the plug-in in the stand-in host, without the game.
 //
-//   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html]
+//   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html] [--summary-json FILE]
 //                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
 //   korva-sim chaos [--seed N] [--frames M] [--trace FILE] [--module PATH]
 //   korva-sim diff A.jsonl B.jsonl

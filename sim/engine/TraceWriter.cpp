@@ -19,8 +19,16 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+// Texts are scanned sixteen bytes at a time with the processor's byte
+// compares where it has them, and eight at a time by bit arithmetic where it
+// has not: the portable path, which the WebAssembly build takes.
+// KORVA_TRACE_PORTABLE makes a native build take it as well, so that the
+// tests run that path too (korva_trace_portable_test).
+#if defined(__SSE2__) && !defined(KORVA_TRACE_PORTABLE)
+#define KORVA_TRACE_SSE2 1
 #include <emmintrin.h>
+#else
+#define KORVA_TRACE_SSE2 0
 #endif
 
 namespace sim {
@@ -101,7 +109,7 @@ char* PutBytes(char* p, const char* s, std::size_t n) {
 
 // Whether any of the n (at least 8) bytes of s needs escaping, eight (or,
 // with SSE2, sixteen) at a time, the last ones overlapping.
-#if defined(__SSE2__)
+#if KORVA_TRACE_SSE2
 // The same for the sixteen bytes at s, with the processor's byte compares.
 bool AnyNeedsEscape16(const char* s) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
@@ -114,7 +122,7 @@ bool AnyNeedsEscape16(const char* s) {
 #endif
 
 bool AnyNeedsEscape(const char* s, std::size_t n) {
-#if defined(__SSE2__)
+#if KORVA_TRACE_SSE2
     if (n >= 16) {
         for (std::size_t i = 0; i + 16 < n; i += 16) {
             if (AnyNeedsEscape16(s + i)) {
@@ -189,7 +197,7 @@ char* PutJsonString(char* p, const char* s, std::size_t n) {
     return PutEscapedJsonString(p, s, n);
 }
 
-#if defined(__SSE2__)
+#if KORVA_TRACE_SSE2
 // The length of the text s, and whether any of its characters needs
 // escaping, in one pass of sixteen bytes at a time. The loads are of whole
 // aligned blocks, which never reach into another page, so reading the
@@ -390,7 +398,7 @@ void TraceWriter::WriteArgStr(const char* s) {
     if (s == nullptr) {
         s = "";
     }
-#if defined(__SSE2__)
+#if KORVA_TRACE_SSE2
     bool needs_escape = false;
     std::size_t n = ScanText(s, &needs_escape);
     char* p = Sep(Room(JsonStringRoom(n) + 1));

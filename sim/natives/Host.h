@@ -100,6 +100,11 @@ class Host {
         SetRecorded();
     }
     CallObserver* call_observer() const { return observer_; }
+    // The script is waiting to be resumed: it sits in a Wait whose trace
+    // line is written, though the call has not closed (nor been observed).
+    bool ScriptWaiting() const {
+        return scheduler_.Started() && !scheduler_.Over() && !scheduler_.InScript();
+    }
 
     // --- For the natives ---
     bool InScript() const { return scheduler_.InScript(); }

@@ -69,6 +69,7 @@ void SessionLog::OnCall(const ObservedCall& call) {
     if (world_ == nullptr) {
         return;
     }
+    ++totals_.calls_closed;
     const std::uint64_t now = clock_->now_ms();
     if (!frame_started_) {
         // The first call of a frame (a Wait closing as the script resumes):

@@ -115,6 +115,7 @@ struct TimePos {
 
 struct SessionTotals {
     std::uint64_t frames = 0;
+    std::uint64_t calls_closed = 0; // the plug-in's native calls, as each closed
     std::uint64_t end_ms = 0;
     std::uint64_t korva_spent = 0;
     std::uint64_t korva_regained = 0;

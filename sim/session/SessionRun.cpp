@@ -42,7 +42,8 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
         }
         result.log.Finish(host.world(), host.clock());
         result.fault = host.fault();
-        result.calls = host.trace().calls();
+        // The log saw every call close but the Wait the script is left in.
+        result.calls = result.log.totals().calls_closed + (host.ScriptWaiting() ? 1 : 0);
         result.world = host.world();
     } // the host closes the trace here
     result.wall_s =

@@ -35,7 +35,8 @@ struct RunResult {
     std::uint32_t frame_ms = 0;
     std::uint64_t duration_ms = 0;
     double wall_s = 0.0;
-    std::uint64_t calls = 0; // when traced
+    // The plug-in's native calls, traced or not: as many as a trace has lines.
+    std::uint64_t calls = 0;
     SessionLog log;
     World world; // as the session left it
 };

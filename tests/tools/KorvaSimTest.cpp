@@ -7,6 +7,8 @@
 //   Bad input at the command line
 //                            exit status 2, the line named, nothing written;
 //                            then the options, whole outputs, the trace header
+//   The summary for programs --summary-json: the figures, the calls as the
+//                            trace counts them
 //   Chaos                    seeds, reproducible traces, the answers drawn
 
 #include "support/HostFixture.h"
@@ -45,6 +47,14 @@ std::string ReadFile(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The calls in a trace file: its lines after the header.
+std::uint64_t TraceCalls(const fs::path& p) {
+    std::string text = ReadFile(p);
+    auto lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_GT(lines, 0u) << p;
+    return lines - 1;
 }
 
 struct ToolRun {
@@ -212,6 +222,12 @@ TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEveryChangeOfKorvaIsAccoun
         EXPECT_EQ(std::int64_t{t.korva_start} - std::int64_t(t.korva_spent) +
                       std::int64_t(t.korva_regained) + t.korva_moved_by_scenario,
                   std::int64_t{t.korva_end});
+        // The calls, counted without a trace, are the trace's lines.
+        TempDir dir;
+        options.trace_path = (dir.path() / "t.jsonl").string();
+        sim::RunResult traced = sim::RunSession(*read.scenario, options);
+        EXPECT_EQ(run.calls, TraceCalls(dir.path() / "t.jsonl"));
+        EXPECT_EQ(traced.calls, run.calls);
     }
     EXPECT_GE(files, 13);
 }
@@ -473,6 +489,10 @@ const OutputCase kOutputCases[] = {
      "--trace out and --report sub/../out are the same file"},
     {"TraceIntoADirectory", "run s.json --trace sub",
      "--trace: cannot write sub: it is a directory"},
+    {"SummaryOverTheScenario", "run s.json --summary-json s.json",
+     "--summary-json s.json is the scenario s.json: an output never replaces an input"},
+    {"SummaryAndTraceInOneFile", "run s.json --trace out --summary-json out",
+     "--trace out and --summary-json out are the same file"},
     {"ReportIntoADirectory", "run s.json --report sub",
      "--report: cannot write sub: it is a directory"},
     {"TraceOverAPipe", "run s.json --trace pipe",
@@ -657,6 +677,99 @@ TEST(KorvaSimCommandTest, SaysItsVersionAndTheReportNamesIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(ReadFile(dir.path() / "r.html").find(">Korva " KORVA_VERSION "</footer>"),
               std::string::npos);
+}
+
+//-----------------------------------------------------------------------------
+// The summary for programs
+//-----------------------------------------------------------------------------
+
+// The default session, whose summary for people DefaultSessionTest reads:
+// the same figures, under names a program can rely on.
+TEST(SummaryJsonTest, TheDefaultSessionsFiguresAsJson) {
+    TempDir dir;
+    ToolRun r = RunTool("run --summary-json s.json --trace t.jsonl", dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\ntrace: t.jsonl ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsummary: s.json\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"s.json", "t.jsonl"}));
+
+    const std::string text = ReadFile(dir.path() / "s.json");
+    const json s = json::parse(text);
+    EXPECT_EQ(s["format"], "korva-summary");
+    EXPECT_EQ(s["version"], 1);
+    EXPECT_EQ(s["scenario"], "default");
+    EXPECT_EQ(s["seed"], 1);
+    EXPECT_EQ(s["frame_ms"], 33);
+    EXPECT_EQ(s["frames"], 2213);
+    EXPECT_EQ(s["end_ms"], 2213 * 33);
+    EXPECT_EQ(s["calls"], TraceCalls(dir.path() / "t.jsonl"));
+    EXPECT_EQ(s["ok"], true);
+    EXPECT_EQ(s["fault"], "");
+    EXPECT_EQ(s["uses"], 12);
+    EXPECT_EQ(s["uses_by_ability"],
+              json::parse(R"({"explosion ring": 1, "ground slam": 2, "shock trail": 1,
+                              "stun-punch blast": 2, "bodyguard squad": 4,
+                              "hidden rocket shove": 1, "wanted-level reduction": 1})"));
+    EXPECT_EQ(s["refusals"], 2);
+    EXPECT_EQ(s["refusals_by_reason"], json::parse(R"({"not enough korva": 1, "not wanted": 1})"));
+    EXPECT_EQ(s["blasts"], 98);
+    EXPECT_EQ(s["blasts_by_ability"],
+              json::parse(R"({"explosion ring": 76, "ground slam": 12, "shock trail": 5,
+                              "stun-punch blast": 2, "bodyguard squad": 3})"));
+    EXPECT_EQ(s["squad"], json::parse(R"({"summoned": 3, "dismissed": 3, "end": 0, "most": 3})"));
+    EXPECT_EQ(s["wanted"], json::parse(R"({"end": 0, "most": 3})"));
+    EXPECT_EQ(s["jumps"], json::parse(R"({"total": 2, "boosted": 2})"));
+    const json& k = s["korva"];
+    EXPECT_EQ(k["start"].get<std::int64_t>() - k["spent"].get<std::int64_t>() +
+                  k["regained"].get<std::int64_t>() + k["moved_by_scenario"].get<std::int64_t>(),
+              k["end"].get<std::int64_t>());
+    EXPECT_GT(s["wall_time_s"].get<double>(), 0.0);
+
+    // The members in their order, one a line: the wall time alone on the
+    // last, so that two builds' files compare line by line without it.
+    // nlohmann::json sorts an object's members: the file's order is read
+    // from its lines.
+    const std::vector<std::string> order = {"format",   "version",
+                                            "scenario", "seed",
+                                            "frame_ms", "frames",
+                                            "end_ms",   "calls",
+                                            "ok",       "fault",
+                                            "uses",     "uses_by_ability",
+                                            "refusals", "refusals_by_reason",
+                                            "blasts",   "blasts_by_ability",
+                                            "korva",    "squad",
+                                            "wanted",   "jumps",
+                                            "passives", "wall_time_s"};
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), order.size() + 2) << text;
+    EXPECT_EQ(lines.front(), "{");
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(lines[i + 1].rfind("  \"" + order[i] + "\": ", 0), 0u) << lines[i + 1];
+    }
+    EXPECT_EQ(lines.back(), "}");
+}
+
+// A run that stops on a fault still writes its summary, saying so, with
+// the faulting call counted as the trace has it.
+TEST(SummaryJsonTest, ARunThatFaultsSaysSoAndCountsItsCallsAsTheTrace) {
+    TempDir dir;
+    std::ofstream(dir.path() / "draws.json")
+        << "{\"world\": {\"armour\": 100, \"fire_burn_ms\": 500},\n \"events\": [\n"
+           "  {\"at_ms\": 11500, \"do\": \"tap\", \"key\": \"NUMPAD6\"},\n"
+           "  {\"at_ms\": 11550, \"do\": \"draws\", \"values\": [3, -4, 19]}\n]}\n";
+    ToolRun r = RunTool("run draws.json --summary-json s.json --trace t.jsonl", dir.path());
+    EXPECT_EQ(r.status, 1);
+    const json s = json::parse(ReadFile(dir.path() / "s.json"));
+    EXPECT_EQ(s["ok"], false);
+    EXPECT_NE(s["fault"].get<std::string>().find("scripted draw 3 (line 4) answers 19"),
+              std::string::npos)
+        << s["fault"];
+    EXPECT_EQ(s["calls"], TraceCalls(dir.path() / "t.jsonl"));
+    EXPECT_EQ(s["uses_by_ability"]["bodyguard squad"], 1);
 }
 
 //-----------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // KorvaSimCommand.h - korva-sim's command line, for every build of it: the
 // native program and the WebAssembly one that node runs.
 //
-//   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html]
+//   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html] [--summary-json FILE]
 //                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
 //   korva-sim chaos [--seed N] [--frames M] [--frame-ms MS] [--trace FILE] [--module PATH]
 //   korva-sim diff A.jsonl B.jsonl

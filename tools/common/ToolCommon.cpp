@@ -5,6 +5,7 @@
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
 #include "session/SessionText.h"
+#include "session/SummaryJson.h"
 
 #include <cassert>
 #include <cstdio>
@@ -76,6 +77,9 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
     if (!args.report.empty()) {
         outputs.push_back({"--report", args.report});
     }
+    if (!args.summary_json.empty()) {
+        outputs.push_back({"--summary-json", args.summary_json});
+    }
     if (!CheckOutputs(program, {{"the scenario", scenario_path}, {"the module", module}},
                       outputs)) {
         return kExitBadInput;
@@ -131,6 +135,15 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
             return kExitFault;
         }
         std::printf("%sreport: %s\n", args.trace.empty() ? "\n" : "", args.report.c_str());
+    }
+    if (!args.summary_json.empty()) {
+        std::string error;
+        if (!OutputFile::Write(args.summary_json, SummaryJson(scenario, run), &error)) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return kExitFault;
+        }
+        std::printf("%ssummary: %s\n", args.trace.empty() && args.report.empty() ? "\n" : "",
+                    args.summary_json.c_str());
     }
     std::fflush(stdout);
     return status;

@@ -28,7 +28,8 @@ struct PlayArgs {
     std::string scenario; // empty: the default session
     std::string trace;
     std::string report;
-    std::string module; // empty: the program's default module
+    std::string summary_json; // the summary for programs (SummaryJson.h)
+    std::string module;       // empty: the program's default module
     std::uint64_t seed = 0;
     std::uint32_t frame_ms = 0;
     std::uint64_t duration_ms = 0;

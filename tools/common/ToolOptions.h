@@ -55,6 +55,8 @@ class PlayOptions {
         cmd.add_option("--trace", args_.trace, "write the call trace (JSON Lines) to FILE");
         cmd.add_option("--report", args_.report, "write a self-contained HTML report to FILE")
             ->take_last();
+        cmd.add_option("--summary-json", args_.summary_json,
+                       "write the summary as JSON, for programs, to FILE");
         seed_ = cmd.add_option("--seed", args_.seed, "seed of the host's random draws")
                     ->check(SeedRange());
         frame_ = cmd.add_option("--frame-ms", args_.frame_ms, "frame length in ms")

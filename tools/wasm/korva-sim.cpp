@@ -2,6 +2,7 @@
 // plug-in sources and stand-in host, built for WebAssembly.
 //
 //   node korva-sim.js run [SCENARIO] [--trace FILE] [--report FILE.html]
+//                         [--summary-json FILE]
 //                         [--seed N] [--frame-ms MS] [--duration MS]
 //   node korva-sim.js chaos [--seed N] [--frames M] [--frame-ms MS] [--trace FILE]
 //   node korva-sim.js diff A.jsonl B.jsonl

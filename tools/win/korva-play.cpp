@@ -4,7 +4,7 @@
 // scenario says (or against answers drawn at random, for chaos), and writes
 // the call trace.
 //
-//   korva-play [SCENARIO] [--trace FILE] [--report FILE.html]
+//   korva-play [SCENARIO] [--trace FILE] [--report FILE.html] [--summary-json FILE]
 //              [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
 //   korva-play chaos [--seed N] [--frames M] [--frame-ms MS] [--trace FILE]
 //                    [--module PATH]

@@ -4,6 +4,11 @@
 // around the characters that need escaping, the line number counted on as
 // text and the time kept as text between lines, and nothing at all written
 // while tracing is off.
+//
+// Built twice, each time checked against the same texts: in korva_tests over
+// the path this processor takes (sixteen bytes at a time with SSE2), and in
+// korva_trace_portable_test over the portable one, eight bytes at a time,
+// which the WebAssembly build takes (cmake/Native.cmake).
 
 #include "engine/TraceWriter.h"
 
