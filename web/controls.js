@@ -33,8 +33,10 @@ function status(text, { stays = false, takeOver = false } = {}) {
 }
 
 let sessions = 0; // sessions begun on this page
+let warnedFull = false; // the recording nears korva-sim's limit, said
 function adopt(s) {
   session = s;
+  warnedFull = false;
   ++sessions;
   failed = null;
   input.held.clear();
@@ -550,7 +552,8 @@ function step(frames) {
     failed = null;
     status(`the host stopped the session: ${v.fault}`, { stays: true });
   }
-  if (v.saved_bytes_bound > 0.9 * catalogue.max_scenario_bytes && !v.fault) {
+  if (v.saved_bytes_bound > 0.9 * catalogue.max_scenario_bytes && !v.fault && !warnedFull) {
+    warnedFull = true; // once a session: it would cover every other message
     status(`the recording nears ${catalogue.max_scenario_bytes >> 20} MiB, the most korva-sim reads: save soon`);
   }
 }

@@ -119,6 +119,7 @@ test("keypad 5 held sets off blasts on the map and the korva bar falls", async (
   await page.keyboard.up("Numpad5");
   const after = await page.evaluate(() => document.getElementById("korva-fill").style.width);
   assert.ok(parseFloat(after) < 95, `the bar is at ${after}`);
+  assert.match(await page.textContent("#holding"), /explosion ring \(NUMPAD5\) holds the script/);
   await until("the ring to let go", () => window.korva.view.holding === null, 15000);
 });
 
@@ -470,4 +471,23 @@ test("the map has a legend from the program's catalogue, and far away a mark poi
   await until("the far session", () => window.korva.view.name === "far");
   await page.evaluate(() => window.korva.step(1));
   assert.equal(await page.evaluate(() => window.korva.pointsBack), true);
+});
+
+test("a recording near korva-sim's limit says so, and cannot grow past it", async () => {
+  // A file a little under 4 MiB: it opens, the page warns, and an input
+  // that would take the saved file past the limit is refused.
+  const head = '{ "name": "big", "description": "';
+  const tail = '" }';
+  const fill = 4 * 1024 * 1024 - 120 - head.length - tail.length;
+  await opens("big.json", Buffer.from(head + "x".repeat(fill) + tail));
+  await until("the big session", () => window.korva.view.name === "big");
+  await page.evaluate(() => { window.korva.pause(); window.korva.step(1); });
+  assert.match(await statusText(), /nears 4 MiB, the most korva-sim reads: save soon/);
+  await page.keyboard.press("Equal");
+  await page.keyboard.press("Equal");
+  await page.keyboard.press("Equal");
+  assert.match(await statusText(), /the recording is full/);
+  const scenario = await saved("#save-scenario");
+  assert.ok(fs.statSync(scenario).size <= 4 * 1024 * 1024);
+  assert.equal(spawnSync(nativeSim, ["run", scenario], { stdio: "ignore" }).status, 0, "korva-sim reads it");
 });
