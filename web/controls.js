@@ -542,7 +542,9 @@ function step(frames) {
   } catch (e) {
     // A trap or an error in the page's program is the page's fault, not
     // the plug-in's: said so, and the record can still be saved.
-    failed = `the page's program failed (a fault of the page, not of the plug-in): ${e && e.message ? e.message : e}`;
+    // A C++ exception that leaves the program arrives as a bare number.
+    const what = typeof e === "number" ? "a C++ exception left the program" : e && e.message ? e.message : String(e);
+    failed = `the page's program failed (a fault of the page, not of the plug-in): ${what}`;
     status(failed + ". Save still saves what was played.", { stays: true });
     return;
   }
