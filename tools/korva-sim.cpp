@@ -1,7 +1,7 @@
 // korva-sim - plays the plug-in in the stand-in host, without the game.
 //
 //   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html] [--summary-json FILE]
-//                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
+//                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH] [--quiet]
 //   korva-sim chaos [--seed N] [--frames M] [--trace FILE] [--module PATH]
 //   korva-sim diff A.jsonl B.jsonl
 //   korva-sim help [COMMAND]
@@ -27,10 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path ProgramDir() {
+// The running program's own file.
+fs::path ProgramFile() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path() : self.parent_path();
+    return ec ? fs::path() : self;
+}
+
+fs::path ProgramDir() {
+    fs::path self = ProgramFile();
+    return self.empty() ? fs::current_path() : self.parent_path();
 }
 
 // The default session: beside the program in an installed layout, two
@@ -50,5 +56,8 @@ int main(int argc, char** argv) {
     program.module_help = "the plug-in module (default: korva.so beside this program)";
     program.module = (ProgramDir() / "korva.so").string();
     program.default_scenario = DefaultScenarioPath;
+    if (!ProgramFile().empty()) {
+        program.own_files.push_back(ProgramFile().string());
+    }
     return sim::RunKorvaSim(argc, argv, program);
 }

@@ -256,11 +256,22 @@ bool TraceWriter::OpenFile(const std::string& path, std::string* error) {
         }
         return false;
     }
+    owns_file_ = true;
     if (capacity_ < kFileBufferBytes + kLineBufferBytes) {
         Grow(kFileBufferBytes + kLineBufferBytes - size_);
     }
     on_ = true;
     return true;
+}
+
+void TraceWriter::UseFile(std::FILE* f) {
+    Close();
+    file_ = f;
+    owns_file_ = false;
+    if (capacity_ < kFileBufferBytes + kLineBufferBytes) {
+        Grow(kFileBufferBytes + kLineBufferBytes - size_);
+    }
+    on_ = true;
 }
 
 TraceWriter::TraceWriter() {
@@ -517,7 +528,7 @@ bool TraceWriter::Close() {
         return !write_failed_;
     }
     Flush();
-    if (std::fclose(file_) != 0) {
+    if ((owns_file_ ? std::fclose(file_) : std::fflush(file_)) != 0) {
         write_failed_ = true;
     }
     file_ = nullptr;

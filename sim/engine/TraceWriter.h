@@ -45,6 +45,8 @@ class TraceWriter {
     }
     // Opens path for writing; false (with a reason in error) when it cannot.
     bool OpenFile(const std::string& path, std::string* error);
+    // Writes to f, which the caller opened and closes: Close only flushes.
+    void UseFile(std::FILE* f);
     bool on() const { return on_; }
 
     // The first line: {"format":"korva-trace","version":1,<members>}.
@@ -177,6 +179,7 @@ class TraceWriter {
     bool on_ = false; // memory_ || file_ != nullptr, kept for the inline tests
     bool memory_ = false;
     std::FILE* file_ = nullptr;
+    bool owns_file_ = false;
     bool write_failed_ = false;
     std::uint64_t seq_ = 0;
     // A number kept as its decimal text as well: the line's seq, counted on

@@ -13,7 +13,9 @@ Host::Host(HostOptions options)
     KORVA_INVARIANT(current_ == nullptr, "one live host per process");
     current_ = this;
     trace_.KeepInMemory(options_.trace_in_memory);
-    if (!options_.trace_path.empty()) {
+    if (options_.trace_file != nullptr) {
+        trace_.UseFile(options_.trace_file);
+    } else if (!options_.trace_path.empty()) {
         std::string error;
         if (!trace_.OpenFile(options_.trace_path, &error)) {
             Fault(error);

@@ -35,6 +35,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,9 @@ struct HostOptions {
     std::string scenario_name; // recorded in the trace's header line
     bool trace_in_memory = false;
     std::string trace_path; // empty: no trace file
+    // Or a file opened by the caller, written to and flushed, never closed:
+    // the caller puts it in place (RunTrace).
+    std::FILE* trace_file = nullptr;
 };
 
 class Host {

@@ -4,6 +4,8 @@
 #include "natives/Host.h"
 #include "session/RunTrace.h"
 
+#include <algorithm>
+
 namespace sim {
 
 ChaosResult RunChaos(const ChaosOptions& options) {
@@ -13,6 +15,10 @@ ChaosResult RunChaos(const ChaosOptions& options) {
     host_options.seed = options.seed;
     host_options.scenario_name = "chaos";
     RunTrace trace(options.trace_path, host_options);
+    if (!trace.error().empty()) {
+        result.fault = trace.error();
+        return result;
+    }
     {
         Host host(host_options);
         if (!host.ok() || !host.LoadModule(options.module_path)) {
@@ -21,7 +27,27 @@ ChaosResult RunChaos(const ChaosOptions& options) {
         }
         ChaosAnswers answers(options.seed);
         host.SetAnswers(&answers);
-        host.RunFrames(options.frames);
+        // In steps, so that a watcher hears how far the run is; the frames
+        // run are the same either way.
+        RunProgress progress;
+        progress.end_frames = options.frames;
+        progress.end_ms = options.frames * options.frame_ms;
+        std::uint64_t left = options.frames;
+        while (left > 0) {
+            std::uint64_t step = options.watch ? std::min(left, kRunWatchFrames) : left;
+            if (!host.RunFrames(step)) {
+                break;
+            }
+            left -= step;
+            if (options.watch && left > 0) {
+                progress.now_ms = host.clock().now_ms();
+                progress.frames = host.clock().frames();
+                if (!options.watch(progress)) {
+                    result.stopped = true;
+                    break;
+                }
+            }
+        }
         result.fault = host.fault();
         result.frames = host.clock().frames();
         result.end_ms = host.clock().now_ms();
@@ -29,8 +55,8 @@ ChaosResult RunChaos(const ChaosOptions& options) {
         result.calls = host.trace().calls();
         host.SetAnswers(nullptr);
     }
-    trace.Commit(result.fault);
-    result.ok = result.fault.empty();
+    result.trace_written = trace.Commit(result.fault, !result.stopped);
+    result.ok = result.fault.empty() && !result.stopped;
     return result;
 }
 

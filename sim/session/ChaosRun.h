@@ -6,6 +6,8 @@
 
 #pragma once
 
+#include "session/RunProgress.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,7 @@ struct ChaosOptions {
     std::uint64_t frames = 10000;
     std::uint32_t frame_ms = 33;
     std::string trace_path; // empty: no trace
+    RunWatch watch;         // told how far the run is; may stop it
 };
 
 struct ChaosResult {
@@ -25,7 +28,9 @@ struct ChaosResult {
     std::uint64_t frames = 0; // run
     std::uint64_t end_ms = 0;
     std::uint64_t answers = 0;
-    std::uint64_t calls = 0; // when traced
+    std::uint64_t calls = 0;    // when traced
+    bool trace_written = false; // a whole trace was put in place
+    bool stopped = false;       // the watcher stopped the run: no trace
 };
 
 ChaosResult RunChaos(const ChaosOptions& options);

@@ -5,20 +5,33 @@
 namespace sim {
 
 RunTrace::RunTrace(const std::string& trace_path, HostOptions& host_options) {
-    if (!trace_path.empty()) {
-        file_.emplace(trace_path);
-        host_options.trace_path = file_->temp_path();
-    }
-}
-
-void RunTrace::Commit(std::string& fault) {
-    if (!file_) {
+    if (trace_path.empty()) {
         return;
     }
-    std::string error;
-    if (!file_->Commit(&error) && fault.empty()) {
-        fault = error;
+    file_.emplace(trace_path);
+    if (!file_->Open(&error_)) {
+        file_.reset();
+        return;
     }
+    host_options.trace_file = file_->file();
+}
+
+bool RunTrace::Commit(std::string& fault, bool keep) {
+    if (!file_) {
+        return false;
+    }
+    if (!keep) {
+        file_->Abandon();
+        return false;
+    }
+    std::string error;
+    if (!file_->Commit(&error)) {
+        if (fault.empty()) {
+            fault = error;
+        }
+        return false;
+    }
+    return true;
 }
 
 } // namespace sim

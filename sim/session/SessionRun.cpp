@@ -21,6 +21,10 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
     host_options.seed = result.seed;
     host_options.scenario_name = scenario.name;
     RunTrace trace(options.trace_path, host_options);
+    if (!trace.error().empty()) {
+        result.fault = trace.error();
+        return result;
+    }
 
     auto started = std::chrono::steady_clock::now();
     {
@@ -33,11 +37,23 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
         ApplyScenario(scenario, host);
         result.log.Begin(host); // the log watches the host's calls until Finish
         // One frame at a time, so the log sees every frame's changes.
+        RunProgress progress;
+        progress.end_ms = result.duration_ms;
+        progress.end_frames = (result.duration_ms + result.frame_ms - 1) / result.frame_ms;
         while (host.clock().now_ms() < result.duration_ms) {
             bool ran = host.RunFrames(1);
             result.log.AfterFrame(host.world(), host.timeline(), host.clock());
             if (!ran) {
                 break;
+            }
+            if (options.watch && host.clock().frames() % kRunWatchFrames == 0) {
+                progress.now_ms = host.clock().now_ms();
+                progress.frames = host.clock().frames();
+                if (!options.watch(progress)) {
+                    result.stopped = true;
+                    result.stopped_ms = progress.now_ms;
+                    break;
+                }
             }
         }
         result.log.Finish(host.world(), host.clock());
@@ -49,8 +65,8 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
     result.wall_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    trace.Commit(result.fault);
-    result.ok = result.fault.empty();
+    result.trace_written = trace.Commit(result.fault, !result.stopped);
+    result.ok = result.fault.empty() && !result.stopped;
     return result;
 }
 

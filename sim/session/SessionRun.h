@@ -8,6 +8,7 @@
 
 #pragma once
 
+#include "session/RunProgress.h"
 #include "session/Scenario.h"
 #include "session/SessionLog.h"
 #include "world/World.h"
@@ -25,6 +26,7 @@ struct RunOptions {
     std::optional<std::uint32_t> frame_ms;
     std::optional<std::uint64_t> duration_ms;
     std::string trace_path; // empty: no trace
+    RunWatch watch;         // told how far the run is; may stop it
 };
 
 struct RunResult {
@@ -37,6 +39,9 @@ struct RunResult {
     double wall_s = 0.0;
     // The plug-in's native calls, traced or not: as many as a trace has lines.
     std::uint64_t calls = 0;
+    bool trace_written = false;   // a whole trace was put in place
+    bool stopped = false;         // the watcher stopped the run: no trace
+    std::uint64_t stopped_ms = 0; // the game time it stopped at
     SessionLog log;
     World world; // as the session left it
 };

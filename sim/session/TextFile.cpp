@@ -7,6 +7,24 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(void, korva_mark_unseekable, (int fd), {
+    var stream = FS.getStream(fd);
+    if (stream && typeof stream.nfd == 'number' && !require('fs').fstatSync(stream.nfd).isFile()) {
+        stream.seekable = false;
+    }
+});
+// clang-format on
+#endif
+
 namespace sim {
 
 std::string SizeText(std::size_t bytes) {
@@ -19,15 +37,33 @@ std::string SizeText(std::size_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
+namespace {
+
+// Standard input, as an input's name.
+constexpr const char* kStandardInput = "-";
+
+#ifdef __EMSCRIPTEN__
+// Node's files, as the C library sees them, are all files one can seek in,
+// and a read of a pipe (/dev/stdin, a FIFO) at a position fails: such a
+// stream is told that it is none, and is read where it stands.
+void MarkUnseekable(std::FILE* f) {
+    korva_mark_unseekable(fileno(f));
+}
+#endif
+
+} // namespace
+
 std::string TooLargeText(std::size_t max_bytes, const std::string& what) {
     return "larger than " + SizeText(max_bytes) + ", the most " + what + " may hold";
 }
 
 TextFileRead ReadTextFile(const std::string& path, std::size_t max_bytes, const std::string& what) {
     TextFileRead out;
+    const bool standard_input = path == kStandardInput;
     const std::string too_large = TooLargeText(max_bytes, what);
     std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    std::filesystem::file_status status =
+        standard_input ? std::filesystem::file_status() : std::filesystem::status(path, ec);
     if (std::filesystem::is_directory(status)) {
         out.error = "is a directory, not " + what;
         return out;
@@ -37,11 +73,19 @@ TextFileRead ReadTextFile(const std::string& path, std::size_t max_bytes, const 
         out.error = too_large;
         return out;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = standard_input ? stdin : std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         out.error = std::string("cannot open: ") + std::strerror(errno);
         return out;
     }
+#ifdef __EMSCRIPTEN__
+    MarkUnseekable(f);
+#endif
+#ifdef _WIN32
+    if (standard_input) {
+        ::_setmode(::_fileno(f), _O_BINARY); // the bytes as they are, no text mode
+    }
+#endif
     // In pieces, never past one byte more than the bound: a device or a pipe
     // without an end is given up on as soon as it has said too much.
     char piece[64 * 1024];
@@ -62,7 +106,9 @@ TextFileRead ReadTextFile(const std::string& path, std::size_t max_bytes, const 
             break;
         }
     }
-    std::fclose(f);
+    if (!standard_input) {
+        std::fclose(f);
+    }
     if (over || failed) {
         out.text.clear();
         out.error = over ? too_large : std::string("cannot read: ") + std::strerror(read_errno);

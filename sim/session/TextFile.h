@@ -19,6 +19,7 @@ struct TextFileRead {
 };
 
 // The file's text when it holds at most max_bytes; what it is otherwise.
+// "-" is standard input.
 // what names the kind of file in errors: "a scenario file".
 TextFileRead ReadTextFile(const std::string& path, std::size_t max_bytes, const std::string& what);
 

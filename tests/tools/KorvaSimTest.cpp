@@ -495,8 +495,6 @@ const OutputCase kOutputCases[] = {
      "--trace out and --summary-json out are the same file"},
     {"ReportIntoADirectory", "run s.json --report sub",
      "--report: cannot write sub: it is a directory"},
-    {"TraceOverAPipe", "run s.json --trace pipe",
-     "--trace: cannot write pipe: it is no plain file"},
     {"TraceIntoNoFolder", "run s.json --trace none/t.jsonl",
      "--trace: cannot write none/t.jsonl: No such file or directory"},
     {"ChaosTraceIntoADirectory", "chaos --frames 10 --trace sub",
@@ -515,7 +513,6 @@ TEST_P(OutputPlaceTest, IsRefusedBeforeTheRunAndLeavesEveryFileAsItWas) {
     fs::create_directory(dir.path() / "sub");
     fs::create_symlink("s.json", dir.path() / "link.json");
     fs::create_hard_link(dir.path() / "s.json", dir.path() / "hard.json");
-    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
     const std::vector<std::string> before = dir.Names();
 
     ToolRun r = RunTool(GetParam().args, dir.path());

@@ -46,9 +46,10 @@ int RunKorvaSim(int argc, char** argv, const KorvaSimProgram& program) {
 
     ChaosOptions chaos;
     std::string chaos_module;
+    bool chaos_quiet = false;
     CLI::App* chaos_cmd =
         app.add_subcommand("chaos", "run the plug-in against a host that answers at random");
-    AddChaosOptions(*chaos_cmd, chaos, chaos_module, program.module_help);
+    AddChaosOptions(*chaos_cmd, chaos, chaos_module, program.module_help, chaos_quiet);
 
     std::string diff_a;
     std::string diff_b;
@@ -108,10 +109,10 @@ int RunKorvaSim(int argc, char** argv, const KorvaSimProgram& program) {
     if (*run_cmd) {
         PlayArgs args = run.Parsed();
         std::string path = args.scenario.empty() ? program.default_scenario() : args.scenario;
-        return PlayScenario("korva-sim", path, args, program.module);
+        return PlayScenario("korva-sim", path, args, program.module, program.own_files);
     }
     chaos.module_path = chaos_module.empty() ? program.module : chaos_module;
-    return PlayChaos("korva-sim", chaos);
+    return PlayChaos("korva-sim", chaos, program.own_files, chaos_quiet);
 }
 
 } // namespace sim

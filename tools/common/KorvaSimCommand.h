@@ -2,7 +2,7 @@
 // native program and the WebAssembly one that node runs.
 //
 //   korva-sim run [SCENARIO] [--trace FILE] [--report FILE.html] [--summary-json FILE]
-//                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH]
+//                 [--seed N] [--frame-ms MS] [--duration MS] [--module PATH] [--quiet]
 //   korva-sim chaos [--seed N] [--frames M] [--frame-ms MS] [--trace FILE] [--module PATH]
 //   korva-sim diff A.jsonl B.jsonl
 //   korva-sim help [COMMAND]
@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -25,6 +26,8 @@ struct KorvaSimProgram {
     std::string module;      // the module when --module is not given
     // The default session, looked for only when it is needed.
     std::function<std::string()> default_scenario;
+    // The program's own files, which no output may replace.
+    std::vector<std::string> own_files;
 };
 
 // Runs the command line; the exit status (0 all went well or the traces are

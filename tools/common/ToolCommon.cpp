@@ -8,8 +8,20 @@
 #include "session/SummaryJson.h"
 
 #include <cassert>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace sim {
 
@@ -54,6 +66,152 @@ bool CheckOutputs(const char* program, const std::vector<NamedFile>& inputs,
     return true;
 }
 
+// Inputs: the given ones, then the program's own files.
+std::vector<NamedFile> WithOwnFiles(std::vector<NamedFile> inputs, const OwnFiles& own_files) {
+    for (const std::string& f : own_files) {
+        inputs.push_back({"the program's own file", f});
+    }
+    return inputs;
+}
+
+//-----------------------------------------------------------------------------
+// Interrupts and the progress line
+//-----------------------------------------------------------------------------
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    g_interrupted = 1;
+}
+
+// Catches Ctrl-C for as long as a run lasts: the run stops at its next look
+// at the flag, instead of the program dying with its outputs half made.
+class InterruptCatch {
+  public:
+    InterruptCatch() {
+        g_interrupted = 0;
+#ifdef _WIN32
+        previous_ = std::signal(SIGINT, OnInterrupt);
+#else
+        // Without SA_RESTART: a wait for a pipe's reader ends at Ctrl-C too.
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &previous_);
+#endif
+    }
+    ~InterruptCatch() {
+#ifdef _WIN32
+        std::signal(SIGINT, previous_);
+#else
+        ::sigaction(SIGINT, &previous_, nullptr);
+#endif
+    }
+    InterruptCatch(const InterruptCatch&) = delete;
+    InterruptCatch& operator=(const InterruptCatch&) = delete;
+    static bool Caught() {
+        return g_interrupted != 0;
+    }
+
+  private:
+#ifdef _WIN32
+    void (*previous_)(int) = nullptr;
+#else
+    struct sigaction previous_ {};
+#endif
+};
+
+bool StderrIsTerminal() {
+#if defined(__EMSCRIPTEN__)
+    // The C library calls every standard stream a terminal under node.
+    return EM_ASM_INT({ return require('tty').isatty(2) ? 1 : 0; }) == 1;
+#elif defined(_WIN32)
+    return ::_isatty(2) != 0;
+#else
+    return ::isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+// "1 min 05 s", "12 s": a wait as a person reads it.
+std::string WaitText(double seconds) {
+    auto s = static_cast<long long>(seconds + 0.5);
+    char text[64];
+    if (s >= 3600) {
+        std::snprintf(text, sizeof text, "%lld h %02lld min", s / 3600, s / 60 % 60);
+    } else if (s >= 60) {
+        std::snprintf(text, sizeof text, "%lld min %02lld s", s / 60, s % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld s", s);
+    }
+    return text;
+}
+
+// The run's watcher: stops the run on an interrupt, and on a terminal shows
+// one line of how far a long run is, redrawn in place and cleared at the
+// end. A run is long when, a quarter of a second in, it is on course to
+// take more than a second.
+class ProgressLine {
+  public:
+    ProgressLine(const char* program, bool quiet)
+        : program_(program), on_(!quiet && StderrIsTerminal()),
+          started_(std::chrono::steady_clock::now()) {}
+    ~ProgressLine() { Clear(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    bool operator()(const RunProgress& p) {
+        if (InterruptCatch::Caught()) {
+            return false;
+        }
+        if (!on_ || p.frames == 0 || p.end_frames == 0) {
+            return true;
+        }
+        auto now = std::chrono::steady_clock::now();
+        double elapsed_s = std::chrono::duration<double>(now - started_).count();
+        if (elapsed_s < kFirstLookS || (shown_ && now - drawn_ < kRedraw)) {
+            return true;
+        }
+        double left_s = elapsed_s *
+                        static_cast<double>(p.end_frames - std::min(p.frames, p.end_frames)) /
+                        static_cast<double>(p.frames);
+        if (!shown_ && elapsed_s + left_s <= kLongRunS) {
+            return true;
+        }
+        std::fprintf(stderr,
+                     "\r%s: %.1f of %.1f s of game time, frame %llu of %llu, about %s left\033[K",
+                     program_, p.now_ms / 1000.0, p.end_ms / 1000.0,
+                     static_cast<unsigned long long>(p.frames),
+                     static_cast<unsigned long long>(p.end_frames), WaitText(left_s).c_str());
+        std::fflush(stderr);
+        shown_ = true;
+        drawn_ = now;
+        return true;
+    }
+
+    void Clear() {
+        if (shown_) {
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+            shown_ = false;
+        }
+    }
+
+  private:
+    static constexpr double kFirstLookS = 0.25;
+    static constexpr double kLongRunS = 1.0;
+    static constexpr std::chrono::milliseconds kRedraw{100};
+    const char* program_;
+    bool on_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point drawn_;
+};
+
+void SayInterrupted(const char* program, std::uint64_t now_ms) {
+    std::fprintf(stderr, "%s: interrupted at %.3f s of game time: no output was written\n", program,
+                 now_ms / 1000.0);
+}
+
 } // namespace
 
 std::string FirstScenarioFound(const std::vector<fs::path>& candidates) {
@@ -68,7 +226,7 @@ std::string FirstScenarioFound(const std::vector<fs::path>& candidates) {
 }
 
 int PlayScenario(const char* program, const std::string& scenario_path, const PlayArgs& args,
-                 const std::string& default_module) {
+                 const std::string& default_module, const OwnFiles& own_files) {
     const std::string module = args.module.empty() ? default_module : args.module;
     std::vector<NamedFile> outputs;
     if (!args.trace.empty()) {
@@ -80,8 +238,10 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
     if (!args.summary_json.empty()) {
         outputs.push_back({"--summary-json", args.summary_json});
     }
-    if (!CheckOutputs(program, {{"the scenario", scenario_path}, {"the module", module}},
-                      outputs)) {
+    if (!CheckOutputs(
+            program,
+            WithOwnFiles({{"the scenario", scenario_path}, {"the module", module}}, own_files),
+            outputs)) {
         return kExitBadInput;
     }
 
@@ -104,7 +264,15 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
     if (args.duration_given) {
         options.duration_ms = args.duration_ms;
     }
+    InterruptCatch interrupts;
+    ProgressLine progress(program, args.quiet);
+    options.watch = [&progress](const RunProgress& p) { return progress(p); };
     RunResult run = RunSession(scenario, options);
+    progress.Clear();
+    if (run.stopped) {
+        SayInterrupted(program, run.stopped_ms);
+        return kExitInterrupted;
+    }
     if (!run.started) {
         // Nothing was played: the reason alone, without an empty account.
         std::fprintf(stderr, "%s: %s\n", program, run.fault.c_str());
@@ -122,8 +290,7 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
     if (!run.ok) {
         std::fprintf(stderr, "%s: the run stopped on a fault: %s\n", program, run.fault.c_str());
     }
-    std::error_code ec;
-    if (!args.trace.empty() && fs::exists(args.trace, ec)) {
+    if (run.trace_written) {
         std::printf("\ntrace: %s (%llu calls)\n", args.trace.c_str(),
                     static_cast<unsigned long long>(run.calls));
     }
@@ -149,12 +316,23 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
     return status;
 }
 
-int PlayChaos(const char* program, const ChaosOptions& options) {
-    if (!options.trace_path.empty() && !CheckOutputs(program, {{"the module", options.module_path}},
-                                                     {{"--trace", options.trace_path}})) {
+int PlayChaos(const char* program, const ChaosOptions& options, const OwnFiles& own_files,
+              bool quiet) {
+    if (!options.trace_path.empty() &&
+        !CheckOutputs(program, WithOwnFiles({{"the module", options.module_path}}, own_files),
+                      {{"--trace", options.trace_path}})) {
         return kExitBadInput;
     }
-    ChaosResult r = RunChaos(options);
+    InterruptCatch interrupts;
+    ProgressLine progress(program, quiet);
+    ChaosOptions watched = options;
+    watched.watch = [&progress](const RunProgress& p) { return progress(p); };
+    ChaosResult r = RunChaos(watched);
+    progress.Clear();
+    if (r.stopped) {
+        SayInterrupted(program, r.end_ms);
+        return kExitInterrupted;
+    }
     std::printf("chaos: seed %llu, %llu frames of %u ms (%.1f s of game time), %llu answers "
                 "drawn",
                 static_cast<unsigned long long>(options.seed),

@@ -20,6 +20,8 @@ namespace sim {
 
 constexpr int kExitFault = 1;
 constexpr int kExitBadInput = 2;
+// A run stopped by an interrupt, as a shell reports one.
+constexpr int kExitInterrupted = 130;
 
 // A scenario play as the command line asked for it. The values of seed,
 // frame_ms and duration_ms count only when given; otherwise the
@@ -36,7 +38,12 @@ struct PlayArgs {
     bool seed_given = false;
     bool frame_given = false;
     bool duration_given = false;
+    bool quiet = false; // no progress line
 };
+
+// The program's own files (the running program, the parts it loads): an
+// output never replaces them, as it never replaces the scenario.
+using OwnFiles = std::vector<std::string>;
 
 // The first of the candidates that is a file, made canonical; the first
 // candidate when none is, so that the error names the usual place.
@@ -49,11 +56,16 @@ std::string FirstScenarioFound(const std::vector<std::filesystem::path>& candida
 // runs, the outputs are checked: one that names an input (the scenario, the
 // module) or the other output, or whose place cannot take a file, is bad
 // input.
+//
+// A run expected to take more than a second shows how far it is on stderr,
+// when that is a terminal and quiet is not asked for; an interrupt (Ctrl-C)
+// stops it, writes no output and leaves the earlier ones as they were.
 int PlayScenario(const char* program, const std::string& scenario_path, const PlayArgs& args,
-                 const std::string& default_module);
+                 const std::string& default_module, const OwnFiles& own_files);
 
 // Runs chaos and prints its one-line account, with the trace checked first
 // as PlayScenario checks its outputs. Returns the exit status.
-int PlayChaos(const char* program, const ChaosOptions& options);
+int PlayChaos(const char* program, const ChaosOptions& options, const OwnFiles& own_files,
+              bool quiet);
 
 } // namespace sim

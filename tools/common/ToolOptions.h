@@ -64,6 +64,7 @@ class PlayOptions {
         duration_ = cmd.add_option("--duration", args_.duration_ms, "game time to play, in ms")
                         ->check(CLI::Range(std::uint64_t{1}, kMaxDurationMs));
         cmd.add_option("--module", args_.module, module_help);
+        cmd.add_flag("--quiet", args_.quiet, "show no progress line on long runs");
     }
     PlayOptions(const PlayOptions&) = delete;
     PlayOptions& operator=(const PlayOptions&) = delete;
@@ -93,7 +94,7 @@ inline void AddVersionFlag(CLI::App& app, const std::string& program) {
 // The options of a chaos run, bound to cmd; --module goes to module, which
 // the program resolves to its default module when it stays empty.
 inline void AddChaosOptions(CLI::App& cmd, ChaosOptions& chaos, std::string& module,
-                            const std::string& module_help) {
+                            const std::string& module_help, bool& quiet) {
     cmd.add_option("--seed", chaos.seed, "seed of every answer")->check(SeedRange());
     cmd.add_option("--frames", chaos.frames, "frames to run")
         ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}));
@@ -101,6 +102,7 @@ inline void AddChaosOptions(CLI::App& cmd, ChaosOptions& chaos, std::string& mod
         ->check(CLI::Range(1u, kMaxFrameMs));
     cmd.add_option("--trace", chaos.trace_path, "write the call trace to FILE");
     cmd.add_option("--module", module, module_help);
+    cmd.add_flag("--quiet", quiet, "show no progress line on long runs");
 }
 
 } // namespace sim

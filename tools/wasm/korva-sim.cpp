@@ -47,5 +47,12 @@ int main(int argc, char** argv) {
     program.module_help = "the plug-in module (only the linked-in one)";
     program.module = sim::PluginModule::kLinkedModuleName;
     program.default_scenario = [program_dir] { return DefaultScenarioPath(program_dir); };
+    // The script node runs, with the WebAssembly inside it (one file), and
+    // a .wasm beside it should the build ever keep one apart.
+    if (argc > 0) {
+        fs::path script = fs::absolute(fs::path(argv[0]), ec);
+        program.own_files.push_back(script.string());
+        program.own_files.push_back(fs::path(script).replace_extension(".wasm").string());
+    }
     return sim::RunKorvaSim(argc, argv, program);
 }

@@ -35,13 +35,30 @@ namespace fs = std::filesystem;
 
 constexpr const char* kModuleName = "KORVA.EXT";
 
-fs::path ProgramDir() {
+// The running program's own file; empty if it cannot be told.
+fs::path ProgramFile() {
     char path[MAX_PATH] = {};
     DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
     if (n == 0 || n >= sizeof path) {
-        return fs::current_path();
+        return fs::path();
     }
-    return fs::path(std::string(path, n)).parent_path();
+    return fs::path(std::string(path, n));
+}
+
+fs::path ProgramDir() {
+    fs::path self = ProgramFile();
+    return self.empty() ? fs::current_path() : self.parent_path();
+}
+
+// The program and the stand-in host it loads at start: no output replaces
+// either.
+sim::OwnFiles OwnFiles() {
+    sim::OwnFiles files;
+    if (!ProgramFile().empty()) {
+        files.push_back(ProgramFile().string());
+        files.push_back((ProgramDir() / "ALICE.ASI").string());
+    }
+    return files;
 }
 
 // The default session: beside the program in an installed layout, or three
@@ -72,10 +89,12 @@ int main(int argc, char** argv) {
     // A scenario file named chaos would have to be given as ./chaos.
     sim::ChaosOptions chaos;
     std::string chaos_module;
+    bool chaos_quiet = false;
     CLI::App* chaos_cmd =
         app.add_subcommand("chaos", "run the plug-in against a host that answers at random");
     sim::AddChaosOptions(*chaos_cmd, chaos, chaos_module,
-                         "the plug-in module (default: KORVA.EXT beside this program)");
+                         "the plug-in module (default: KORVA.EXT beside this program)",
+                         chaos_quiet);
 
     try {
         app.parse(argc, argv);
@@ -85,9 +104,9 @@ int main(int argc, char** argv) {
     }
     if (*chaos_cmd) {
         chaos.module_path = chaos_module.empty() ? DefaultModulePath() : chaos_module;
-        return sim::PlayChaos("korva-play", chaos);
+        return sim::PlayChaos("korva-play", chaos, OwnFiles(), chaos_quiet);
     }
     sim::PlayArgs args = play.Parsed();
     std::string path = args.scenario.empty() ? DefaultScenarioPath() : args.scenario;
-    return sim::PlayScenario("korva-play", path, args, DefaultModulePath());
+    return sim::PlayScenario("korva-play", path, args, DefaultModulePath(), OwnFiles());
 }
