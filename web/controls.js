@@ -283,6 +283,16 @@ function typing(e) {
   return t.type !== "file";
 }
 
+// Each action button says its key, from the table above: the keys are
+// declared once.
+function keyLabel(code) {
+  return { Space: "Space", Equal: "=", Minus: "-", KeyE: "E" }[code] || code.replace(/^Key/, "");
+}
+for (const [code, act] of [...Object.entries(actionKeys), ["KeyE", "aim"]]) {
+  const b = document.querySelector(`#actions button[data-act="${act}"]`);
+  if (b) b.textContent += ` (${keyLabel(code)})`;
+}
+
 // The page's own keys, which the second set of keys cannot take.
 const ownKeys = new Set([...Object.keys(moveKeys), ...Object.keys(actionKeys), "KeyE", "KeyP", "KeyN",
   "ShiftLeft", "ShiftRight", "Enter", "Tab", "Escape"]);
