@@ -14,6 +14,12 @@
 //                           trace bytes written with plain fwrite, in the
 //                           trace writer's own flush size (the limit of
 //                           writing them at all)
+//   BM_LiveSessionInput/N   the play page's input: a press and a release of
+//                           keypad 6, each checked against the session, in
+//                           a live session that has taken N inputs before
+//                           (the frame between them counted too); the same
+//                           figure for 10 and 10,000 is the promise that an
+//                           input costs the same however long one plays
 //
 //   korva_bench_host --count=wait|frame|traced [--frames=N] [--whole-run]
 //       N frames of the Wait-only script or of the steady plug-in (tracing
@@ -32,6 +38,7 @@
 
 #include "engine/ScriptScheduler.h"
 #include "natives/Host.h"
+#include "session/LiveSession.h"
 
 #include "host/ScriptNatives.h"
 
@@ -287,6 +294,37 @@ void BM_TraceBytes_Fwrite(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TraceBytes_Fwrite);
+
+void BM_LiveSessionInput(benchmark::State& state) {
+    sim::ScenarioError error;
+    auto live = sim::LiveSession::Start(R"({"world": {"armour": 100000, "max_armour": 100000}})",
+                                        "bench.json", KORVA_PLUGIN_MODULE, false, &error);
+    if (!live) {
+        state.SkipWithError(error.Text().c_str());
+        return;
+    }
+    auto pair = [&] {
+        bool ok = live->Input(R"({"do": "press", "key": "NUMPAD6"})").taken();
+        ok = live->StepFrame() && ok;
+        ok = live->Input(R"({"do": "release", "key": "NUMPAD6"})").taken() && ok;
+        return live->StepFrame() && ok;
+    };
+    while (live->inputs() < static_cast<std::size_t>(state.range(0))) {
+        if (!pair()) {
+            state.SkipWithError("an input was refused");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pair());
+    }
+    state.counters["inputs_at_end"] = static_cast<double>(live->inputs());
+}
+BENCHMARK(BM_LiveSessionInput)
+    ->Arg(10)
+    ->Arg(10000)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Runs frames with callgrind collecting only around them.
 int CountFrames(const std::string& which, std::uint64_t frames, bool whole_run) {

@@ -123,7 +123,8 @@ endif()
 # The page's program: a module that the page instantiates once per session,
 # from the wasm it carries inline (so it fetches nothing, and emscripten's
 # own fetch of it never runs).
-add_executable(korva-play ${CMAKE_SOURCE_DIR}/tools/wasm/korva-play.cpp)
+add_executable(korva-play ${CMAKE_SOURCE_DIR}/tools/wasm/korva-play.cpp
+               ${CMAKE_SOURCE_DIR}/tools/wasm/PlayView.cpp)
 target_compile_options(korva-play PRIVATE ${KORVA_WARNINGS} ${KORVA_WASM_EXCEPTIONS})
 target_link_libraries(korva-play PRIVATE alice)
 target_link_options(korva-play PRIVATE ${KORVA_WASM_LINK} ${KORVA_WASM_PLUGIN_LINK}
@@ -145,7 +146,8 @@ add_custom_command(
             --js $<TARGET_FILE:korva-play>
             --wasm $<TARGET_FILE_DIR:korva-play>/korva-play.wasm --version ${KORVA_VERSION}
             --out ${KORVA_PAGE}
-    DEPENDS korva-play ${KORVA_WEB}/make_page.py ${KORVA_WEB}/play.html ${KORVA_WEB}/play.js
+    DEPENDS korva-play ${KORVA_WEB}/make_page.py ${KORVA_WEB}/play.html ${KORVA_WEB}/bridge.js
+            ${KORVA_WEB}/input.js ${KORVA_WEB}/draw.js ${KORVA_WEB}/controls.js
             ${CMAKE_BINARY_DIR}/korva-version.txt
             ${KORVA_WEB}/play.css ${KORVA_WEB}/start.json
     COMMENT "Putting the play page together: build/wasm/play.html"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Puts the play page together: web/play.html with its style, its script,
-the starting world and the page's program (emscripten's JavaScript and its
-wasm, inline as base64) in one file that fetches nothing.
+"""Puts the play page together: web/play.html with its style, its script's
+parts (SCRIPT_PARTS, in that order), the starting world and the page's
+program (emscripten's JavaScript and its wasm, inline as base64) in one file
+that fetches nothing.
 
 usage: make_page.py --web DIR --js korva-play.js --wasm korva-play.wasm --version X.Y.Z --out play.html
 """
@@ -10,6 +11,12 @@ import argparse
 import base64
 import json
 from pathlib import Path
+
+
+# The page's script, one job a part: the bridge to the program, the input as
+# a pure state machine, the drawing, and the controls with the loop, which
+# uses the other three.
+SCRIPT_PARTS = ["bridge.js", "input.js", "draw.js", "controls.js"]
 
 
 def inline_script(text, what):
@@ -36,7 +43,7 @@ def main():
         "{{PROGRAM}}": inline_script(Path(args.js).read_text(), args.js),
         "{{WASM}}": base64.b64encode(Path(args.wasm).read_bytes()).decode("ascii"),
         "{{START}}": start,
-        "{{SCRIPT}}": inline_script((web / "play.js").read_text(), "play.js"),
+        "{{SCRIPT}}": "\n".join(inline_script((web / p).read_text(), p) for p in SCRIPT_PARTS),
     }
     for key, value in parts.items():
         if page.count(key) != 1:

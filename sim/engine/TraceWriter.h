@@ -15,7 +15,7 @@
 //   KeepInMemory, OpenFile, on   where lines go
 //   Header                       the first line
 //   Begin, Arg*, Ret*, Out*, End one line, member by member (inline tests)
-//   text, Lines, calls           what was written
+//   text, TakeText, Lines, calls what was written
 //   Flush, Close
 //   AppendF32                    the trace's float form
 
@@ -122,6 +122,14 @@ class TraceWriter {
 
     // Lines written so far, the header included (memory only).
     std::string_view text() const { return memory_text_; }
+    // The lines kept in memory since the last take, handed over: a reader
+    // that streams the trace elsewhere keeps memory flat (the play page's
+    // save).
+    std::string TakeText() {
+        std::string out;
+        out.swap(memory_text_);
+        return out;
+    }
     std::vector<std::string> Lines() const;
     std::uint64_t calls() const { return seq_; }
 

@@ -1,10 +1,12 @@
 #include "session/LiveSession.h"
 
-#include "session/ScenarioSteps.h"
-#include "session/SessionText.h"
+#include "engine/Invariant.h"
+#include "session/ScenarioWriter.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cassert>
+#include <utility>
 
 namespace sim {
 
@@ -12,49 +14,46 @@ namespace {
 
 using ojson = nlohmann::ordered_json;
 
-std::uint64_t AtOf(const ojson& event) {
-    const auto it = event.find("at_ms");
-    return it != event.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
+// "50.000 s": a time as the page shows it.
+std::string SecondsText(std::uint64_t ms) {
+    std::string millis = std::to_string(ms % 1000);
+    return std::to_string(ms / 1000) + "." + std::string(3 - millis.size(), '0') + millis + " s";
 }
 
-// The reader's message without the place, which is in a text the player
-// never sees.
-std::string MessageOf(const ScenarioError& e) {
-    return e.message;
-}
+// Slack for what the bound on the saved file cannot know yet: the digits
+// of its duration and the closing of the events' array.
+constexpr std::size_t kSavedBytesSlack = 64;
 
 } // namespace
 
-std::unique_ptr<LiveSession> LiveSession::Start(std::string_view text, const std::string& file,
-                                                const std::string& module_path,
+std::unique_ptr<LiveSession> LiveSession::Start(std::string_view bytes, const std::string& file,
+                                                const std::string& module_path, bool keep_trace,
                                                 ScenarioError* error) {
-    ScenarioRead read = ParseScenario(text, file);
+    ScenarioRead read = ParseScenarioFileText(bytes, file);
     if (!read.scenario) {
         *error = read.error;
         return nullptr;
     }
     std::unique_ptr<LiveSession> s(new LiveSession());
-    s->file_ = file;
     s->scenario_ = std::move(*read.scenario);
-    // The reader has accepted the text, so it is a JSON object whose events
-    // (if any) are objects with a time.
-    s->base_ = ojson::parse(text);
-    if (auto it = s->base_.find("events"); it != s->base_.end()) {
-        for (const ojson& e : *it) {
-            s->base_events_.push_back(e);
+    for (std::size_t i = 0; i < s->scenario_.events.size(); ++i) {
+        for (auto& [key, ref] : KeysOf(s->scenario_.events[i], 0, i)) {
+            s->to_come_.emplace(key, ref);
         }
-        s->base_.erase("events");
     }
-    s->base_.erase("duration_ms");
-    // The trace's header names the session; a saved file keeps that name
-    // whatever it is called.
-    s->base_["name"] = s->scenario_.name;
+    Scenario bare = s->scenario_;
+    bare.events.clear();
+    bare.duration_ms = kMaxDurationMs;
+    s->saved_bytes_bound_ = WriteScenario(bare).size() + kSavedBytesSlack;
+    for (const ScenarioEvent& e : s->scenario_.events) {
+        s->saved_bytes_bound_ += WriteEventLine(e).size() + kEventLineExtraBytes;
+    }
 
     HostOptions options;
     options.frame_ms = s->scenario_.frame_ms;
     options.seed = s->scenario_.seed;
     options.scenario_name = s->scenario_.name;
-    options.trace_in_memory = true;
+    options.trace_in_memory = keep_trace;
     s->host_ = std::make_unique<Host>(options);
     if (!s->host_->LoadModule(module_path)) {
         *error = ScenarioError{file, 0, 0, s->host_->fault()};
@@ -78,200 +77,127 @@ bool LiveSession::StepFrame() {
     return ran;
 }
 
-std::vector<ojson> LiveSession::Events(std::uint64_t until_ms) const {
-    std::vector<ojson> all;
-    auto b = base_events_.begin();
-    auto i = inputs_.begin();
-    while (b != base_events_.end() || i != inputs_.end()) {
-        bool take_base = i == inputs_.end() || (b != base_events_.end() && AtOf(*b) <= AtOf(*i));
-        const ojson& e = take_base ? *b++ : *i++;
-        if (AtOf(e) <= until_ms) {
-            all.push_back(e);
-        }
-    }
-    return all;
+const ScenarioEvent& LiveSession::EventOf(const StepKey& key) const {
+    return key.from_input ? inputs_.at(key.index) : scenario_.events.at(key.index);
 }
 
-std::string LiveSession::Text(const std::vector<ojson>& events, std::uint64_t duration_ms,
-                              std::vector<int>* line_of) const {
-    // line: the number of the line being written.
-    std::string out = "{\n";
-    int line = 2;
-    for (auto it = base_.begin(); it != base_.end(); ++it) {
-        out += "  " + ojson(it.key()).dump() + ": " + it.value().dump() + ",\n";
-        ++line;
-    }
-    out += "  \"duration_ms\": " + std::to_string(duration_ms) + ",\n";
-    out += "  \"events\": [";
-    line += 2;
-    for (std::size_t k = 0; k < events.size(); ++k) {
-        out += k == 0 ? "\n    " : ",\n    ";
-        out += events[k].dump();
-        if (line_of != nullptr) {
-            line_of->push_back(line);
-        }
-        ++line;
-    }
-    out += events.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+std::string LiveSession::Where(const StepKey& key) const {
+    const ScenarioEvent& e = EventOf(key);
+    return std::string(key.from_input ? "your " : "the file's ") + EventKind(e.does) + " at " +
+           SecondsText(e.at_ms);
 }
 
-std::string LiveSession::Input(std::string_view event_json) {
-    ojson event = ojson::parse(event_json, nullptr, false);
-    if (!event.is_object() || event.contains("at_ms")) {
-        return "an input is a scenario event without \"at_ms\"";
+std::vector<std::pair<LiveSession::StepKey, LiveSession::StepRef>>
+LiveSession::KeysOf(const ScenarioEvent& event, int from_input, std::size_t index) {
+    std::vector<std::pair<StepKey, StepRef>> keys;
+    std::vector<ScenarioStep> steps = StepsOf(event, index);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        keys.push_back(
+            {StepKey{steps[k].at_ms, event.at_ms, from_input, index, k}, StepRef{steps[k].end}});
+    }
+    return keys;
+}
+
+LiveSession::Answer LiveSession::Input(std::string_view event_json) {
+    ojson given = ojson::parse(event_json, nullptr, false);
+    if (!given.is_object() || given.contains("at_ms")) {
+        return {"an input is a scenario event without \"at_ms\"", false};
     }
     const std::uint64_t at = now_ms() + host_->clock().frame_ms();
     ojson timed = ojson::object();
     timed["at_ms"] = at;
-    for (auto it = event.begin(); it != event.end(); ++it) {
+    for (auto it = given.begin(); it != given.end(); ++it) {
         timed[it.key()] = it.value();
     }
-
-    // Checked with the whole session as the reader checks a file: the file's
-    // events, later ones too, and every input before this one.
-    std::vector<ojson> events = Events(kMaxDurationMs);
-    auto place = std::upper_bound(events.begin(), events.end(), at,
-                                  [](std::uint64_t t, const ojson& e) { return t < AtOf(e); });
-    std::size_t index = static_cast<std::size_t>(place - events.begin());
-    events.insert(place, timed);
-    std::vector<int> line_of;
-    ScenarioRead read = ParseScenario(Text(events, kMaxDurationMs, &line_of), file_);
-    if (!read.scenario) {
-        return MessageOf(read.error);
+    std::string why;
+    std::optional<ScenarioEvent> event = ParseEvent(timed.dump(), &why);
+    if (!event) {
+        return {why, false};
     }
-    // Its steps as every run makes them, onto the host's timeline; the
-    // reader keeps one event for each of the file's, in the file's order.
-    const ScenarioEvent& e = read.scenario->events.at(index);
-    assert(e.line == line_of[index]);
-    ScheduleEvent(e, index, host_->timeline());
-    inputs_.push_back(std::move(timed));
-    return "";
+    if (std::string late = TimeFault(at, nullptr, 0, kMaxDurationMs); !late.empty()) {
+        return {late, false};
+    }
+    const std::size_t line_bytes = WriteEventLine(*event).size() + kEventLineExtraBytes;
+    if (saved_bytes_bound_ + line_bytes > kMaxScenarioBytes) {
+        return {"the recording is full: its scenario file would pass " +
+                    std::to_string(kMaxScenarioBytes >> 20) +
+                    " MiB, the most korva-sim reads; save it and take over from its end",
+                false};
+    }
+
+    // Every step at or before this input's time comes before it in the file
+    // whatever comes later, so its check is final: taken for good. Each was
+    // tried when its event was given, after the same steps.
+    while (!to_come_.empty() && to_come_.begin()->first.at_ms <= at) {
+        const auto [key, ref] = *to_come_.begin();
+        std::string problem = checked_.Check(EventOf(key).does, key.at_ms, ref.end, Where(key));
+        KORVA_INVARIANT(problem.empty(), "a step taken by the live session was checked before");
+        to_come_.erase(to_come_.begin());
+    }
+
+    // The input's own steps and every step still to come, in order, tried on
+    // a copy: the file's later events must still fit after it.
+    inputs_.push_back(std::move(*event));
+    const std::size_t index = inputs_.size() - 1;
+    std::vector<std::pair<StepKey, StepRef>> own = KeysOf(inputs_.back(), 1, index);
+    StepChecker trial = checked_;
+    auto next_own = own.begin();
+    auto next_to_come = to_come_.begin();
+    while (next_own != own.end() || next_to_come != to_come_.end()) {
+        bool take_own = next_to_come == to_come_.end() ||
+                        (next_own != own.end() && next_own->first < next_to_come->first);
+        const StepKey key = take_own ? next_own->first : next_to_come->first;
+        const StepRef ref = take_own ? next_own->second : next_to_come->second;
+        if (take_own) {
+            ++next_own;
+        } else {
+            ++next_to_come;
+        }
+        std::string problem = trial.Check(EventOf(key).does, key.at_ms, ref.end, Where(key));
+        if (!problem.empty()) {
+            Answer refused{problem, false};
+            if (!key.from_input || key.index != index) {
+                refused.refused = Where(key) + " would then be wrong: " + problem;
+                refused.file_in_the_way = !key.from_input;
+            }
+            inputs_.pop_back();
+            return refused;
+        }
+    }
+    for (auto& [key, ref] : own) {
+        to_come_.emplace(key, ref);
+    }
+    saved_bytes_bound_ += line_bytes;
+    // Its steps as every run makes them, onto the host's timeline.
+    ScheduleEvent(inputs_.back(), scenario_.events.size() + index, host_->timeline());
+    return {};
 }
 
 std::string LiveSession::ScenarioText() const {
-    return Text(Events(now_ms()), std::max<std::uint64_t>(now_ms(), 1), nullptr);
+    return Text(now_ms(), std::max<std::uint64_t>(now_ms(), 1));
 }
 
-std::string LiveSession::ViewJson(std::size_t blasts_from, std::size_t lines_from) const {
-    const World& w = host_->world();
-    const Character& me = w.player_char();
-    const std::uint64_t now = now_ms();
-    using json = nlohmann::json;
-    json v;
-    v["t_ms"] = now;
-    v["frame_ms"] = host_->clock().frame_ms();
-    v["fault"] = host_->fault();
-    v["player"] = {
-        {"x", me.pos.x},
-        {"y", me.pos.y},
-        {"z", me.pos.z},
-        {"height", me.in_air ? me.pos.z - w.GroundZ(me.pos.x, me.pos.y) : 0.0f},
-        {"heading", me.heading_deg},
-        {"speed", me.speed},
-        {"in_air", me.in_air},
-        {"in_water", me.in_water},
-        {"in_car", me.car != 0},
-        {"taxi", std::any_of(w.cars.begin(), w.cars.end(),
-                             [&](const CarState& c) { return c.handle == me.car && c.is_taxi; })},
-        {"on_fire", me.on_fire},
-        {"dead", w.player.dead},
-        {"arrested", w.player.arrested},
-        {"control", w.player.control},
-        {"invincible", w.player.invincible},
-        {"aiming", w.player.targetting},
-        {"walking", w.steady_walk.has_value()},
-        {"fading", w.screen_fading},
-    };
-    v["korva"] = me.armour;
-    v["max_armour"] = w.player.max_armour;
-    v["wanted"] = w.player.wanted_level;
+std::string LiveSession::RecordingText() const {
+    return Text(kMaxDurationMs, std::max(scenario_.duration_ms, now_ms()));
+}
 
-    json texts = json::array();
-    for (const TextShown& t : w.texts) {
-        if (t.t_ms + t.duration_ms > now) {
-            texts.push_back({{"text", t.text}, {"until_ms", t.t_ms + t.duration_ms}});
+std::string LiveSession::Text(std::uint64_t until_ms, std::uint64_t duration_ms) const {
+    Scenario saved = scenario_;
+    saved.events.clear();
+    saved.duration_ms = duration_ms;
+    // The file's events and the inputs, by time, the file's first at equal
+    // times: the order the live session's checks and timeline gave them.
+    auto f = scenario_.events.begin();
+    auto i = inputs_.begin();
+    while (f != scenario_.events.end() || i != inputs_.end()) {
+        bool take_file =
+            i == inputs_.end() || (f != scenario_.events.end() && f->at_ms <= i->at_ms);
+        const ScenarioEvent& e = take_file ? *f++ : *i++;
+        if (e.at_ms <= until_ms) {
+            saved.events.push_back(e);
         }
     }
-    v["texts"] = texts;
-
-    json squad = json::array();
-    json others = json::array();
-    for (const Character& c : w.chars) {
-        if (c.is_player || !c.exists) {
-            continue;
-        }
-        json one = {{"x", c.pos.x}, {"y", c.pos.y}, {"dead", c.dead}, {"on_fire", c.on_fire}};
-        if (c.group != 0 && c.group == w.player.group) {
-            one["blip"] = c.blip != 0;
-            squad.push_back(one);
-        } else {
-            one["shooter"] = c.shoot_task;
-            one["visible"] = c.visible;
-            others.push_back(one);
-        }
-    }
-    v["squad"] = squad;
-    v["others"] = others;
-
-    json shots = json::array();
-    for (const Shot& s : w.shots) {
-        if (s.t_ms + 1500 > now) {
-            shots.push_back(
-                {{"t_ms", s.t_ms}, {"from", {s.from.x, s.from.y}}, {"to", {s.to.x, s.to.y}}});
-        }
-    }
-    v["shots"] = shots;
-
-    // The world keeps its newest blasts: a page that fell further behind
-    // than that gets those, and blasts_total still counts them all.
-    json blasts = json::array();
-    for (std::uint64_t i = std::max<std::uint64_t>(blasts_from, w.blasts.first());
-         i < w.blasts.size(); ++i) {
-        const Blast& b = w.blasts[i];
-        std::optional<Ability> owner = log_.BlastOwner(i);
-        std::string by = owner ? InfoOf(*owner).name : "";
-        blasts.push_back({{"t_ms", b.t_ms},
-                          {"x", b.pos.x},
-                          {"y", b.pos.y},
-                          {"kind", b.kind},
-                          {"radius", b.radius},
-                          {"by", by}});
-    }
-    v["blasts_total"] = w.blasts.size();
-    v["blasts"] = blasts;
-
-    auto areas = [](const std::vector<WorldSettings::Area>& list) {
-        json a = json::array();
-        for (const WorldSettings::Area& r : list) {
-            a.push_back({r.x0, r.y0, r.x1, r.y1, r.z});
-        }
-        return a;
-    };
-    v["ground_areas"] = areas(w.settings.ground_areas);
-    v["water_areas"] = areas(w.settings.water_areas);
-
-    // The ability that holds the script, and what it waits for.
-    json holding = nullptr;
-    for (const AbilityUse& u : log_.uses()) {
-        if (u.open && !u.Refused()) {
-            const AbilityInfo& info = InfoOf(u.ability);
-            holding = {{"name", info.name},
-                       {"key", info.key},
-                       {"key_held", w.keys.IsDownKey(info.key)},
-                       {"wake_ms", host_->wake_ms()}};
-        }
-    }
-    v["holding"] = holding;
-
-    json lines = json::array();
-    const auto& entries = log_.entries();
-    for (std::size_t i = lines_from; i < entries.size(); ++i) {
-        lines.push_back(TimelineLine(entries[i]));
-    }
-    v["lines_total"] = entries.size();
-    v["lines"] = lines;
-    return v.dump();
+    return WriteScenario(saved);
 }
 
 } // namespace sim

@@ -52,26 +52,6 @@ constexpr const char* kMapGround = "#e9efe0";
 constexpr const char* kKorvaLine = "#1f6feb";
 constexpr const char* kWantedLine = "#c0392b";
 
-const char* AbilityColour(Ability a) {
-    switch (a) {
-    case Ability::ExplosionRing:
-        return "#e4572e";
-    case Ability::GroundSlam:
-        return "#7b2cbf";
-    case Ability::ShockTrail:
-        return "#f3a712";
-    case Ability::StunPunchBlast:
-        return "#2e86de";
-    case Ability::BodyguardSquad:
-        return "#2a9d8f";
-    case Ability::HiddenRocketShove:
-        return "#d62828";
-    case Ability::WantedLevelReduction:
-        return "#555555";
-    }
-    return "#000000";
-}
-
 std::string Esc(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -428,6 +408,26 @@ std::string Chip(const std::string& label, const std::string& value) {
 }
 
 } // namespace
+
+const char* AbilityColour(Ability a) {
+    switch (a) {
+    case Ability::ExplosionRing:
+        return "#e4572e";
+    case Ability::GroundSlam:
+        return "#7b2cbf";
+    case Ability::ShockTrail:
+        return "#f3a712";
+    case Ability::StunPunchBlast:
+        return "#2e86de";
+    case Ability::BodyguardSquad:
+        return "#2a9d8f";
+    case Ability::HiddenRocketShove:
+        return "#d62828";
+    case Ability::WantedLevelReduction:
+        return "#555555";
+    }
+    return "#000000";
+}
 
 std::string ReportHtml(const Scenario& scenario, const RunResult& run, const std::string& text) {
     const SessionLog& log = run.log;

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -667,6 +668,48 @@ std::string EventKinds() {
     return JoinNames(kinds);
 }
 
+// One event of the file at pointer; time_fault says what is wrong with its
+// time against the events before it ("" when nothing), which is checked
+// before its values.
+ScenarioEvent ReadEvent(const Reader& r, const json& e, const std::string& pointer,
+                        const std::function<std::string(std::uint64_t)>& time_fault) {
+    if (!e.is_object()) {
+        r.Fail(pointer, "an event must be a JSON object such as {\"at_ms\": 12000, \"do\": "
+                        "\"tap\", \"key\": \"NUMPAD9\"}, not " +
+                            Describe(e));
+    }
+    if (!e.contains("do")) {
+        r.Fail(pointer, "an event needs \"do\", what happens: one of " + EventKinds());
+    }
+    if (!e["do"].is_string()) {
+        r.Fail(pointer + "/do",
+               "\"do\" must be a string naming the event, not " + Describe(e["do"]));
+    }
+    std::string kind = e["do"].get<std::string>();
+    auto shape = std::find_if(EventSpecs().begin(), EventSpecs().end(),
+                              [&](const EventSpec& shape) { return kind == shape.kind; });
+    if (shape == EventSpecs().end()) {
+        r.Fail(pointer + "/do", "unknown event " + Quoted(kind) + "; events are " + EventKinds());
+    }
+    std::vector<std::string> allowed = shape->members;
+    allowed.insert(allowed.end(), {"at_ms", "do", "note"});
+    Members m(r, e, pointer, "a " + Quoted(kind) + " event", allowed);
+    ScenarioEvent event;
+    if (m.Has("note")) {
+        if (!m.Get("note").is_string()) {
+            m.Fail("note", "\"note\" must be a string");
+        }
+        event.note = m.Get("note").get<std::string>();
+    }
+    event.at_ms = m.Ms("at_ms", 0, kMaxDurationMs);
+    if (std::string late = time_fault(event.at_ms); !late.empty()) {
+        m.Fail("at_ms", late);
+    }
+    event.line = r.LineOf(pointer);
+    event.does = shape->read(m);
+    return event;
+}
+
 void ReadEvents(const Reader& r, const Members& top, Scenario* s) {
     const json& arr = top.Get("events");
     if (!arr.is_array()) {
@@ -675,45 +718,9 @@ void ReadEvents(const Reader& r, const Members& top, Scenario* s) {
     }
     for (std::size_t i = 0; i < arr.size(); ++i) {
         std::string pointer = "/events/" + std::to_string(i);
-        const json& e = arr[i];
-        if (!e.is_object()) {
-            r.Fail(pointer, "an event must be a JSON object such as {\"at_ms\": 12000, \"do\": "
-                            "\"tap\", \"key\": \"NUMPAD9\"}, not " +
-                                Describe(e));
-        }
-        if (!e.contains("do")) {
-            r.Fail(pointer, "an event needs \"do\", what happens: one of " + EventKinds());
-        }
-        if (!e["do"].is_string()) {
-            r.Fail(pointer + "/do",
-                   "\"do\" must be a string naming the event, not " + Describe(e["do"]));
-        }
-        std::string kind = e["do"].get<std::string>();
-        auto shape = std::find_if(EventSpecs().begin(), EventSpecs().end(),
-                                  [&](const EventSpec& shape) { return kind == shape.kind; });
-        if (shape == EventSpecs().end()) {
-            r.Fail(pointer + "/do",
-                   "unknown event " + Quoted(kind) + "; events are " + EventKinds());
-        }
-        std::vector<std::string> allowed = shape->members;
-        allowed.insert(allowed.end(), {"at_ms", "do", "note"});
-        Members m(r, e, pointer, "a " + Quoted(kind) + " event", allowed);
-        ScenarioEvent event;
-        if (m.Has("note")) {
-            if (!m.Get("note").is_string()) {
-                m.Fail("note", "\"note\" must be a string");
-            }
-            event.note = m.Get("note").get<std::string>();
-        }
-        event.at_ms = m.Ms("at_ms", 0, kMaxDurationMs);
-        std::string late =
-            TimeFault(event.at_ms, i > 0 ? &s->events.back() : nullptr, i - 1, s->duration_ms);
-        if (!late.empty()) {
-            m.Fail("at_ms", late);
-        }
-        event.line = r.LineOf(pointer);
-        event.does = shape->read(m);
-        s->events.push_back(std::move(event));
+        s->events.push_back(ReadEvent(r, arr[i], pointer, [&](std::uint64_t at_ms) {
+            return TimeFault(at_ms, i > 0 ? &s->events.back() : nullptr, i - 1, s->duration_ms);
+        }));
     }
     // The events' contradictions, in the order the host would meet them.
     if (std::optional<EventFault> fault = CheckScenario(*s)) {
@@ -793,6 +800,33 @@ ScenarioRead ParseScenario(std::string_view text, const std::string& file) {
         out.error = f.error;
     }
     return out;
+}
+
+std::optional<ScenarioEvent> ParseEvent(std::string_view text, std::string* error) {
+    JsonSource source;
+    SourcePos at;
+    if (!source.Parse(text, error, &at)) {
+        return std::nullopt;
+    }
+    try {
+        Reader r(source, "");
+        ScenarioEvent event =
+            ReadEvent(r, source.root(), "", [](std::uint64_t) { return std::string(); });
+        event.line = 0;
+        return event;
+    } catch (const Failure& f) {
+        *error = f.error.message;
+        return std::nullopt;
+    }
+}
+
+ScenarioRead ParseScenarioFileText(std::string_view bytes, const std::string& file) {
+    if (bytes.size() > kMaxScenarioBytes) {
+        ScenarioRead out;
+        out.error = ScenarioError{file, 0, 0, TooLargeText(kMaxScenarioBytes, "a scenario file")};
+        return out;
+    }
+    return ParseScenario(bytes, file);
 }
 
 ScenarioRead ReadScenarioFile(const std::string& path) {

@@ -342,5 +342,14 @@ struct ScenarioRead {
 ScenarioRead ReadScenarioFile(const std::string& path);
 // file names the text in errors.
 ScenarioRead ParseScenario(std::string_view text, const std::string& file);
+// A file's whole content, as ReadScenarioFile refuses it: larger than
+// kMaxScenarioBytes in the same words, and otherwise as ParseScenario
+// does. For a program handed the bytes rather than the path (the page).
+ScenarioRead ParseScenarioFileText(std::string_view bytes, const std::string& file);
+
+// One event as a file gives it ({"at_ms": 12000, "do": "tap", ...}), read
+// and checked for its own shape and values only: not against other events.
+// nullopt, with the reader's message (without a place), when refused.
+std::optional<ScenarioEvent> ParseEvent(std::string_view text, std::string* error);
 
 } // namespace sim

@@ -403,28 +403,12 @@ std::string Where(const ScenarioEvent& e, std::size_t index) {
     return e.line > 0 ? "line " + std::to_string(e.line) : "event " + std::to_string(index + 1);
 }
 
-// What the events so far have made of the player and the keys.
-struct CheckState {
-    struct Held {
-        std::string where;
-        std::uint64_t since_ms = 0;
-        std::optional<std::uint64_t> until_ms; // a hold's own end
-    };
-    std::map<int, Held> held;
-    std::map<int, std::string> let_go_where;
-    bool dead = false;
-    bool arrested = false;
-    std::string down_where;
-    bool in_car = false;
-    std::string car_where;
-    std::int32_t player_index = PlayerState{}.index;
-};
-
 // One step, checked against the state and added to it; "" when it fits.
 class StepCheck {
   public:
-    StepCheck(CheckState& s, const ScenarioStep& step, const ScenarioEvent& e)
-        : s_(s), step_(step), where_(Where(e, step.event)) {}
+    using CheckState = StepChecker::State;
+    StepCheck(CheckState& s, std::uint64_t at_ms, bool end, const std::string& where)
+        : s_(s), at_ms_(at_ms), end_(end), where_(where) {}
 
     std::string operator()(const events::Press& e) { return Press(e.key, std::nullopt); }
     std::string operator()(const events::Release& e) { return Release(e.key); }
@@ -432,7 +416,7 @@ class StepCheck {
     std::string operator()(const events::Hold& e) { return Hold(e.key, e.for_ms); }
     std::string operator()(const events::KeyState& e) {
         if (Keyboard::IsDown(e.state)) {
-            s_.held[e.key] = CheckState::Held{where_, step_.at_ms, std::nullopt};
+            s_.held[e.key] = CheckState::Held{where_, at_ms_, std::nullopt};
         } else if (s_.held.erase(e.key) > 0) {
             s_.let_go_where[e.key] = where_;
         }
@@ -482,7 +466,7 @@ class StepCheck {
         return "";
     }
     std::string operator()(const events::Water& e) {
-        if (!step_.end && e.on) {
+        if (!end_ && e.on) {
             s_.in_car = false; // into the water leaves any car behind
         }
         return "";
@@ -502,10 +486,10 @@ class StepCheck {
         if (!e.index || *e.index == s_.player_index) {
             return "";
         }
-        if (step_.at_ms > 0) {
+        if (at_ms_ > 0) {
             member_ = "index";
             return "the player's index changes from " + std::to_string(s_.player_index) + " to " +
-                   std::to_string(*e.index) + " at " + MsText(step_.at_ms) +
+                   std::to_string(*e.index) + " at " + MsText(at_ms_) +
                    ", while the session runs; the game gives a player one index for a session: "
                    "set it by an event at 0 ms";
         }
@@ -520,8 +504,8 @@ class StepCheck {
 
   private:
     std::string Hold(int vk, std::uint64_t for_ms) {
-        if (!step_.end) {
-            return Press(vk, step_.at_ms + for_ms);
+        if (!end_) {
+            return Press(vk, at_ms_ + for_ms);
         }
         return Release(vk);
     }
@@ -532,10 +516,10 @@ class StepCheck {
             if (it->second.until_ms) {
                 by += " to " + MsText(*it->second.until_ms);
             }
-            return KeyName(vk) + " is pressed at " + MsText(step_.at_ms) +
-                   " while it is still held (" + by + "): holds of one key cannot overlap";
+            return KeyName(vk) + " is pressed at " + MsText(at_ms_) + " while it is still held (" +
+                   by + "): holds of one key cannot overlap";
         }
-        s_.held[vk] = CheckState::Held{where_, step_.at_ms, until_ms};
+        s_.held[vk] = CheckState::Held{where_, at_ms_, until_ms};
         return "";
     }
     std::string Release(int vk) {
@@ -544,8 +528,8 @@ class StepCheck {
             auto before = s_.let_go_where.find(vk);
             std::string why = before == s_.let_go_where.end() ? "it was never pressed"
                                                               : before->second + " let it go";
-            return "release of " + KeyName(vk) + " at " + MsText(step_.at_ms) +
-                   ", which is not held (" + why + ")";
+            return "release of " + KeyName(vk) + " at " + MsText(at_ms_) + ", which is not held (" +
+                   why + ")";
         }
         s_.held.erase(it);
         s_.let_go_where[vk] = where_;
@@ -553,8 +537,9 @@ class StepCheck {
     }
 
     CheckState& s_;
-    const ScenarioStep& step_;
-    std::string where_;
+    std::uint64_t at_ms_;
+    bool end_;
+    const std::string& where_;
     std::string member_;
 };
 
@@ -572,6 +557,16 @@ std::optional<int> KeyOf(const EventAction& action) {
 }
 
 } // namespace
+
+std::string StepChecker::Check(const EventAction& does, std::uint64_t at_ms, bool end,
+                               const std::string& where, std::string* member) {
+    StepCheck check(state_, at_ms, end, where);
+    std::string problem = std::visit(check, does);
+    if (member != nullptr) {
+        *member = check.member();
+    }
+    return problem;
+}
 
 std::string TimeFault(std::uint64_t at_ms, const ScenarioEvent* before, std::size_t before_index,
                       std::uint64_t duration_ms) {
@@ -603,13 +598,14 @@ std::optional<EventFault> CheckScenario(const Scenario& scenario) {
             }
         }
     }
-    CheckState state;
+    StepChecker checker;
     for (const ScenarioStep& step : ScenarioSteps(scenario)) {
         const ScenarioEvent& e = events[step.event];
-        StepCheck check(state, step, e);
-        std::string problem = std::visit(check, e.does);
+        std::string member;
+        std::string problem =
+            checker.Check(e.does, step.at_ms, step.end, Where(e, step.event), &member);
         if (!problem.empty()) {
-            return EventFault{step.event, false, check.member(), problem};
+            return EventFault{step.event, false, member, problem};
         }
     }
     return std::nullopt;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,40 @@ struct EventFault {
     std::string message;
 };
 std::optional<EventFault> CheckScenario(const Scenario& scenario);
+
+// The contradictions CheckScenario finds, checked one step at a time, for a
+// program that checks events as it makes them (the live session) and may
+// try a step on a copy first. A value: copying it copies what the steps so
+// far have made of the player and the keys, a few small maps.
+class StepChecker {
+  public:
+    // One step of an event (at at_ms; end: the event's second step) after
+    // every step before it; "" when it fits, and then it is taken. where
+    // names the event in the messages of later steps ("line 12").
+    // member, when given, is set to the member the fault is in ("": the
+    // event as a whole).
+    std::string Check(const EventAction& does, std::uint64_t at_ms, bool end,
+                      const std::string& where, std::string* member = nullptr);
+
+    struct State {
+        struct Held {
+            std::string where;
+            std::uint64_t since_ms = 0;
+            std::optional<std::uint64_t> until_ms; // a hold's own end
+        };
+        std::map<int, Held> held;
+        std::map<int, std::string> let_go_where;
+        bool dead = false;
+        bool arrested = false;
+        std::string down_where;
+        bool in_car = false;
+        std::string car_where;
+        std::int32_t player_index = PlayerState{}.index;
+    };
+
+  private:
+    State state_;
+};
 
 // The fault in the time of an event at at_ms that follows `before` (the
 // event at index before_index; nullptr for the first), in a session of

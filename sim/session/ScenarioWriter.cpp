@@ -344,7 +344,9 @@ void Members(const events::Player& e, Object& o) {
     }
 }
 
-std::string EventLine(const ScenarioEvent& e) {
+} // namespace
+
+std::string WriteEventLine(const ScenarioEvent& e) {
     Object o;
     o.Add("at_ms", Int(static_cast<std::int64_t>(e.at_ms)));
     o.Add("do", Str(EventKind(e.does)));
@@ -354,8 +356,6 @@ std::string EventLine(const ScenarioEvent& e) {
     }
     return o.Line();
 }
-
-} // namespace
 
 //-----------------------------------------------------------------------------
 // The whole file
@@ -376,7 +376,7 @@ std::string WriteScenario(const Scenario& s) {
     }
     std::string events = "[";
     for (std::size_t i = 0; i < s.events.size(); ++i) {
-        events += std::string(i > 0 ? "," : "") + "\n    " + EventLine(s.events[i]);
+        events += std::string(i > 0 ? "," : "") + "\n    " + WriteEventLine(s.events[i]);
     }
     top.Add("events", events + (s.events.empty() ? "]" : "\n  ]"));
     return top.Block() + "\n";

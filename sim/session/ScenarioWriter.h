@@ -15,10 +15,16 @@
 
 #include "session/Scenario.h"
 
+#include <cstddef>
 #include <string>
 
 namespace sim {
 
 std::string WriteScenario(const Scenario& scenario);
+
+// One event as WriteScenario writes its line, without the indent and the
+// comma that part it from the one before (kEventLineExtraBytes).
+std::string WriteEventLine(const ScenarioEvent& event);
+constexpr std::size_t kEventLineExtraBytes = 6; // ",\n    "
 
 } // namespace sim

@@ -170,6 +170,7 @@ void SessionLog::KeyQuery(int virtual_key, std::uint64_t now_ms) {
     if (info != nullptr && world_->keys.IsDownKey(virtual_key)) {
         Claim(now_ms);
         Open(*info, now_ms);
+        use_begun_ms_[info->key & 255] = now_ms;
     }
 }
 

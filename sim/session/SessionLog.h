@@ -209,6 +209,11 @@ class SessionLog : public CallObserver {
     // one not claimed yet or one forgotten.
     std::optional<Ability> BlastOwner(std::uint64_t number) const;
     const BlastTally& blasts() const { return blast_tally_; }
+    // When the dispatch last found a key down and began a use of its
+    // ability (0: never): a press has reached the plug-in once it has.
+    std::uint64_t use_begun_ms(int virtual_key) const {
+        return virtual_key >= 0 && virtual_key < 256 ? use_begun_ms_[virtual_key] : 0;
+    }
 
   private:
     // Uses: begun by their key, ended by the next one or the frame loop.
@@ -285,6 +290,7 @@ class SessionLog : public CallObserver {
     int roster_ = 0; // squad members since the last dismissal, as the plug-in counts them
     std::uint64_t last_meter_ms_ = 0;
     std::optional<std::uint32_t> last_shown_korva_;
+    std::uint64_t use_begun_ms_[256] = {};
 };
 
 } // namespace sim

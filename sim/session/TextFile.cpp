@@ -53,11 +53,14 @@ void MarkUnseekable(std::FILE* f) {
 
 } // namespace
 
+std::string TooLargeText(std::size_t max_bytes, const std::string& what) {
+    return "larger than " + SizeText(max_bytes) + ", the most " + what + " may hold";
+}
+
 TextFileRead ReadTextFile(const std::string& path, std::size_t max_bytes, const std::string& what) {
     TextFileRead out;
     const bool standard_input = path == kStandardInput;
-    const std::string too_large =
-        "larger than " + SizeText(max_bytes) + ", the most " + what + " may hold";
+    const std::string too_large = TooLargeText(max_bytes, what);
     std::error_code ec;
     std::filesystem::file_status status =
         standard_input ? std::filesystem::file_status() : std::filesystem::status(path, ec);

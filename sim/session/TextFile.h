@@ -23,6 +23,10 @@ struct TextFileRead {
 // what names the kind of file in errors: "a scenario file".
 TextFileRead ReadTextFile(const std::string& path, std::size_t max_bytes, const std::string& what);
 
+// Why a file larger than max_bytes is refused: "larger than 4 MiB, the most
+// a scenario file may hold".
+std::string TooLargeText(std::size_t max_bytes, const std::string& what);
+
 // "4 MiB", "512 KiB", "100 bytes": a size as a person reads it.
 std::string SizeText(std::size_t bytes);
 

@@ -34,8 +34,10 @@ class MakePageTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir)
 
-    def make(self, script=SCRIPT, program=PROGRAM):
-        (self.web / "play.js").write_text(script)
+    def make(self, script=SCRIPT, program=PROGRAM, part="controls.js"):
+        # The script's parts: each clean but one, which holds script.
+        for name in ("bridge.js", "input.js", "draw.js", "controls.js"):
+            (self.web / name).write_text(script if name == part else f"// {name}\n")
         (self.dir / "program.js").write_text(program)
         return subprocess.run(
             [sys.executable, str(MAKE_PAGE), "--web", str(self.web), "--js",
@@ -48,14 +50,15 @@ class MakePageTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         page = (self.dir / "play.html").read_text()
         self.assertIn(SCRIPT, page)
+        self.assertLess(page.index("// bridge.js"), page.index("// draw.js"), "the parts in order")
         self.assertIn(PROGRAM, page)
         self.assertIn("9.9.9", page)
 
     def test_a_script_that_would_close_its_element_is_refused(self):
         cases = [
-            ("play.js", {"script": "s = '</script>';\n"}),
-            ("play.js", {"script": "s = '</SCRIPT >';\n"}),
-            ("play.js", {"script": "// a comment that ends </Script\n"}),
+            ("controls.js", {"script": "s = '</script>';\n"}),
+            ("input.js", {"script": "s = '</SCRIPT >';\n", "part": "input.js"}),
+            ("bridge.js", {"script": "// a comment that ends </Script\n", "part": "bridge.js"}),
             ("program.js", {"program": PROGRAM + "x = \"</script><b>\";\n"}),
         ]
         for what, parts in cases:

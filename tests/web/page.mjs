@@ -49,6 +49,12 @@ export async function openPage({ width = 1280, height = 800 } = {}) {
     if (m.type() === "error") problems.push(m.text());
   });
   page.on("pageerror", (e) => problems.push(String(e)));
+  // The page asks before it throws a session away: yes, unless a test says.
+  const dialogs = { accept: true, asked: [] };
+  page.on("dialog", (d) => {
+    dialogs.asked.push(d.message());
+    return dialogs.accept ? d.accept() : d.dismiss();
+  });
   await page.goto(pathToFileURL(pagePath()).href);
   await page.waitForSelector("body[data-ready='1']", { timeout: 30000 });
   const close = async () => {
@@ -56,5 +62,5 @@ export async function openPage({ width = 1280, height = 800 } = {}) {
     fs.rmSync(profile, { recursive: true, force: true });
     fs.rmSync(downloads, { recursive: true, force: true });
   };
-  return { page, context, problems, close, downloads };
+  return { page, context, problems, close, downloads, dialogs, profile };
 }

@@ -1,11 +1,7 @@
 // play.test.mjs - the play page in a real browser: Debian's Chromium, from
-// file://, driven by playwright-core. The welcome text and the version; keypad 5 held sets
-// off blasts on the map while the korva bar falls; keypad 6 tapped brings a
-// squad member; walking and jumping; the on-screen keypad; the scenario and
-// the trace saved, and korva-sim run of that scenario writing that trace
-// byte for byte; a screenshot with the map and the display drawn; a
-// malformed scenario opened shows korva-sim's message and the session goes
-// on.
+// file://, driven by playwright-core, by what a person does and sees. Each
+// test starts its own session (New session, or a file opened), so that none
+// leans on what another played.
 //
 //   KORVA_NATIVE_SIM   the native korva-sim (default build/debug/korva-sim)
 //   KORVA_PLAY_PAGE    the page (default out/play.html)
@@ -29,12 +25,77 @@ async function until(what, fn, timeout = 30000, arg = null) {
     throw new Error(`waited ${timeout} ms for ${what}: ${e.message}`);
   });
 }
+const statusText = () => page.evaluate(() => document.getElementById("status-text").textContent);
+
+// A session of the test's own: New session at the frame length given, four
+// times real time, running; skipTo plays on at once, without drawing, to a
+// time (past the greeting, say).
+async function fresh({ frame = "33", skipTo = 0, paused = false } = {}) {
+  opened.dialogs.accept = true;
+  const n = await page.evaluate(() => { window.korva.pause(); return window.korva.sessions; });
+  if ((await page.inputValue("#frame")) !== frame) await page.selectOption("#frame", frame);
+  else await page.click("#new");
+  await until("a new session", (was) => window.korva.sessions > was, 30000, n);
+  await page.selectOption("#speed", "4");
+  await page.evaluate(({ ms, stay }) => {
+    window.korva.playTo(ms);
+    if (!stay) document.getElementById("pause").click();
+  }, { ms: skipTo, stay: paused });
+}
+// The frame loop reads the ability keys once the greeting and the start-up
+// fire are over.
+const kAfterGreeting = 14000;
+
+async function opens(name, buffer) {
+  await page.setInputFiles("#file", { name, mimeType: "application/json", buffer });
+}
+async function saved(button) {
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+  const to = path.join(work, download.suggestedFilename());
+  await download.saveAs(to);
+  return to;
+}
+// Save: the scenario and its trace of one moment, as two downloads.
+async function savedPair() {
+  const downloads = [];
+  const both = new Promise((resolve) => {
+    const on = (d) => {
+      downloads.push(d);
+      if (downloads.length === 2) {
+        page.off("download", on);
+        resolve();
+      }
+    };
+    page.on("download", on);
+  });
+  await page.click("#save");
+  await both;
+  const files = {};
+  for (const d of downloads) {
+    const to = path.join(work, d.suggestedFilename());
+    await d.saveAs(to);
+    files[d.suggestedFilename().endsWith(".trace.jsonl") ? "trace" : "scenario"] = to;
+  }
+  return files;
+}
+function replaysByteForByte(scenario, trace) {
+  const replay = path.join(work, "replay.jsonl");
+  execFileSync(nativeSim, ["run", scenario, "--trace", replay], { stdio: "pipe" });
+  const a = fs.readFileSync(trace);
+  const b = fs.readFileSync(replay);
+  assert.ok(a.equals(b), `korva-sim's trace of ${scenario} (${b.length} bytes) differs from the page's (${a.length})`);
+  return a;
+}
+function korvaSimSays(name, bytes) {
+  fs.writeFileSync(path.join(work, name), bytes);
+  const cli = spawnSync(nativeSim, ["run", name], { cwd: work });
+  assert.equal(cli.status, 2, cli.stderr.toString());
+  return cli.stderr.toString().trim().replace(/^korva-sim: /, "");
+}
 
 before(async () => {
   opened = await openPage();
   page = opened.page;
-  // Four times real time keeps the test short; the session is the same.
-  await page.selectOption("#speed", "4");
 });
 
 after(async () => {
@@ -42,41 +103,35 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-test("the welcome text shows", async () => {
+test("the welcome text shows, and the header names the version korva-sim names", async () => {
+  await fresh();
   await until("the welcome text", () =>
     document.getElementById("texts").textContent.includes("Welcome to KORVAFUL MODE MOD by Dornel."));
-});
-
-test("the header names the version korva-sim names", async () => {
   const named = execFileSync(nativeSim, ["--version"]).toString().trim().split(" ").pop();
   assert.equal(await page.textContent("#version"), named);
 });
 
 test("keypad 5 held sets off blasts on the map and the korva bar falls", async () => {
-  await until("the frame loop", () => window.korva.view.t_ms > 10600);
-  const before = await page.evaluate(() => document.getElementById("korva-fill").style.width);
-  assert.equal(before, "100%");
+  await fresh({ skipTo: kAfterGreeting });
+  assert.equal(await page.evaluate(() => document.getElementById("korva-fill").style.width), "100%");
   await page.keyboard.down("Numpad5");
   await until("blasts of the ring", () => window.korva.blasts >= 3 && window.korva.view.korva < 95);
   await page.keyboard.up("Numpad5");
   const after = await page.evaluate(() => document.getElementById("korva-fill").style.width);
   assert.ok(parseFloat(after) < 95, `the bar is at ${after}`);
-  const v = await view();
-  assert.ok(v.blasts_total >= 3);
+  assert.match(await page.textContent("#holding"), /explosion ring \(NUMPAD5\) holds the script/);
   await until("the ring to let go", () => window.korva.view.holding === null, 15000);
 });
 
 test("keypad 6 tapped brings a squad member", async () => {
-  await page.fill("#armour", "100");
-  await page.click("button[data-act='armour']");
-  await until("korva back at 100", () => window.korva.view.korva >= 100);
+  await fresh({ skipTo: kAfterGreeting });
   await page.keyboard.press("Numpad6");
   await until("a squad member", () => window.korva.view.squad.length === 1);
-  const v = await view();
-  assert.equal(v.squad[0].blip, true);
+  assert.equal((await view()).squad[0].blip, true);
 });
 
 test("the arrows walk and space jumps", async () => {
+  await fresh({ skipTo: kAfterGreeting });
   const start = await view();
   await page.keyboard.down("ArrowRight");
   await until("walking east", () => window.korva.view.player.x > 2, 15000);
@@ -94,46 +149,186 @@ test("the arrows walk and space jumps", async () => {
 });
 
 test("the on-screen keypad holds a key while pressed", async () => {
-  await page.fill("#armour", "100");
-  await page.click("button[data-act='armour']");
-  await until("korva back at 100", () => window.korva.view.korva >= 100);
-  const blasts = await page.evaluate(() => window.korva.blasts);
+  await fresh({ skipTo: kAfterGreeting });
   const box = await page.locator("#keypad button[data-key='NUMPAD9']").boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   assert.equal(await page.locator("#keypad button[data-key='NUMPAD9'].held").count(), 1);
   await page.waitForTimeout(150);
   await page.mouse.up();
-  await until("the slam's blasts", (n) => window.korva.blasts > n, 15000, blasts);
+  await until("the slam's blasts", () => window.korva.blasts > 0, 15000);
   await until("a ground slam in the timeline", () =>
     document.getElementById("timeline").textContent.includes("ground slam"));
-  assert.ok((await page.evaluate(() => window.korva.blasts)) > blasts);
+  assert.equal(await page.textContent("#keypad button[data-key='NUMPAD9'] small"), "ground slam");
 });
 
-test("the saved scenario replays in korva-sim to the saved trace", async () => {
-  await page.click("#pause");
-  const saved = async (button) => {
-    const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
-    const to = path.join(work, download.suggestedFilename());
-    await download.saveAs(to);
-    return to;
-  };
-  const scenario = await saved("#save-scenario");
-  const trace = await saved("#save-trace");
-  await page.click("#pause");
-  const replay = path.join(work, "replay.jsonl");
-  execFileSync(nativeSim, ["run", scenario, "--trace", replay], { stdio: "pipe" });
-  const a = fs.readFileSync(trace);
-  const b = fs.readFileSync(replay);
-  assert.ok(a.length > 100000, `the page's trace has ${a.length} bytes`);
-  assert.ok(a.equals(b), "korva-sim's trace of the saved scenario differs from the page's");
-  const text = fs.readFileSync(scenario, "utf8");
+test("saved while running, the scenario replays in korva-sim to the saved trace", async () => {
+  await fresh({ skipTo: kAfterGreeting });
+  await page.keyboard.down("Numpad5");
+  await until("blasts of the ring", () => window.korva.blasts >= 2, 15000);
+  await page.keyboard.up("Numpad5");
+  await page.keyboard.down("ArrowUp");
+  await page.waitForTimeout(300);
+  await page.keyboard.press("Space");
+  await page.keyboard.up("ArrowUp");
+  await page.fill("#armour", "80");
+  await page.click("button[data-act='armour']");
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.korva.paused), false);
+  const files = await savedPair();
+  assert.equal(path.basename(files.scenario), "play.json");
+  assert.equal(path.basename(files.trace), "play.trace.jsonl");
+  const trace = replaysByteForByte(files.scenario, files.trace);
+  assert.ok(trace.length > 100000, `the page's trace has ${trace.length} bytes`);
+  const text = fs.readFileSync(files.scenario, "utf8");
   for (const kind of ["press", "release", "go", "stop", "jump", "armour"]) {
-    assert.ok(text.includes(`"do":"${kind}"`), `the scenario records ${kind}`);
+    assert.ok(text.includes(`"do": "${kind}"`), `the scenario records ${kind}`);
   }
 });
 
+test("a session saved at 0 s has the trace korva-sim writes for it", async () => {
+  await fresh({ paused: true });
+  assert.equal((await view()).t_ms, 0);
+  const files = await savedPair();
+  const trace = replaysByteForByte(files.scenario, files.trace);
+  assert.ok(trace.toString().startsWith('{"format":"korva-trace"'), "the trace's header");
+});
+
+test("quick presses each reach the plug-in, in order", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  // Within one frame: two stars, and four taps of keypad 6.
+  await page.keyboard.press("Equal");
+  await page.keyboard.press("Equal");
+  for (let i = 0; i < 4; ++i) await page.keyboard.press("Numpad6");
+  await page.evaluate(() => { for (let i = 0; i < 90; ++i) window.korva.step(1); });
+  const v = await view();
+  assert.equal(v.wanted, 2);
+  const timeline = await page.textContent("#timeline");
+  assert.equal(v.squad.length, 3, `three members, then short of korva:\n${timeline}`);
+  const text = await page.evaluate(() => window.korva.scenarioText());
+  assert.equal(text.split('"do": "press", "key": "NUMPAD6"').length - 1, 4, text);
+  assert.equal(text.split('"do": "release", "key": "NUMPAD6"').length - 1, 4, text);
+  // F twice in one frame: the screen fades and comes back.
+  await page.keyboard.press("KeyF");
+  await page.keyboard.press("KeyF");
+  await page.evaluate(() => window.korva.step(2));
+  assert.equal((await view()).player.fading, false);
+});
+
+test("the armour box takes a number and Enter, and leaves the keyboard to the game", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  await page.click("#armour");
+  await page.fill("#armour", "");
+  await page.keyboard.type("30");
+  await page.keyboard.press("Enter");
+  await page.evaluate(() => window.korva.step(2));
+  assert.match(await page.evaluate(() => window.korva.scenarioText()), /"do": "armour", "value": 30\b/);
+  await page.click("#armour");
+  await page.keyboard.down("Numpad6");
+  assert.equal(await page.locator("#keypad button[data-key='NUMPAD6'].held").count(), 1);
+  await page.keyboard.up("Numpad6");
+  await page.keyboard.press("KeyH");
+  await page.evaluate(() => window.korva.step(2));
+  const text = await page.evaluate(() => window.korva.scenarioText());
+  assert.equal(text.split('"do": "armour"').length - 1, 2, text);
+});
+
+test("aiming with the mouse: let go over the keypad stops; a left click while aiming aims", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  const m = await page.locator("#map").boundingBox();
+  const k = await page.locator("#keypad button[data-key='NUMPAD9']").boundingBox();
+  await page.mouse.move(m.x + 100, m.y + 100);
+  await page.mouse.down({ button: "right" });
+  await page.evaluate(() => window.korva.step(2));
+  assert.equal((await view()).player.aiming, true);
+  await page.mouse.move(k.x + k.width / 2, k.y + k.height / 2);
+  await page.mouse.down({ button: "left" });
+  await page.evaluate(() => window.korva.step(2));
+  await page.mouse.up({ button: "left" });
+  await page.mouse.up({ button: "right" });
+  await page.evaluate(() => window.korva.step(4));
+  assert.equal((await view()).player.aiming, false);
+  const text = await page.evaluate(() => window.korva.scenarioText());
+  const aimOn = text.indexOf('"do": "aim"');
+  const press = text.indexOf('"key": "NUMPAD9"');
+  assert.ok(aimOn >= 0 && press > aimOn, text);
+  assert.ok(text.includes('"do": "aim", "on": false'), text);
+});
+
+test("a refusal says in words which event of the file stands in the way, and one may take over", async () => {
+  await opens("default.json", fs.readFileSync(path.join(root, "scenarios", "default.json")));
+  await until("the file's session", () => window.korva.view.name === "default" && window.korva.view.t_ms < 2000);
+  await page.evaluate(() => {
+    window.korva.pause();
+    window.korva.playTo(50000);
+  });
+  const before = (await view()).t_ms;
+  await page.keyboard.press("KeyK");
+  const said = await statusText();
+  assert.match(said, /the file's die at 60\.000 s would then be wrong/);
+  assert.doesNotMatch(said, /line \d+/);
+  assert.equal(await page.locator("#take-over").isVisible(), true);
+  await page.click("#take-over");
+  await until("taken over", () => !window.korva.busy && document.getElementById("status-text").textContent.includes("taken over"));
+  assert.equal((await view()).t_ms, before);
+  await page.keyboard.press("KeyK");
+  await page.evaluate(() => window.korva.step(2));
+  assert.equal((await view()).player.dead, true);
+  assert.equal(await page.locator("#take-over").isVisible(), false);
+});
+
+test("files are refused as korva-sim refuses them, in its words", async () => {
+  await fresh({ paused: true });
+  const big = Buffer.alloc(5 * 1024 * 1024, 0x9c); // binary, past the limit
+  const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('{"name":"x"}', "utf16le")]);
+  const bad = Buffer.from("{\n  \"events\": [\n    { \"at_ms\": 11000, \"do\": \"tap\", \"key\": \"NUMPAD55\" }\n  ]\n}\n");
+  for (const [name, bytes] of [["big.json", big], ["utf16.json", utf16], ["bad.json", bad]]) {
+    const words = korvaSimSays(name, bytes);
+    await opens(name, bytes);
+    await until(`the words for ${name}`, (w) => document.getElementById("status-text").textContent === w,
+                10000, words).catch(async (e) => {
+      throw new Error(`${e.message}; shown: ${await statusText()}; korva-sim: ${words}`);
+    });
+  }
+  // The session that was playing is still there.
+  assert.equal((await view()).name, "play");
+  assert.deepEqual(opened.problems, []);
+});
+
+test("every frame length a scenario may have plays; the download is named after the session; the seed is set", async () => {
+  await opens("slow.json", Buffer.from('{ "name": "slow one", "frame_ms": 1000, "seed": 7 }'));
+  await until("the slow session", () => window.korva.view.frame_ms === 1000);
+  assert.equal(await page.inputValue("#frame"), "1000");
+  assert.equal(await page.inputValue("#seed"), "7");
+  await page.evaluate(() => { window.korva.pause(); window.korva.step(3); });
+  const scenario = await saved("#save-scenario");
+  assert.equal(path.basename(scenario), "slow-one.json");
+  await page.fill("#seed", "42");
+  await page.click("#new");
+  await until("a new session at 1000 ms", () => window.korva.view.name === "play");
+  const v = await view();
+  assert.equal(v.frame_ms, 1000);
+  assert.equal(v.seed, 42);
+});
+
+test("the page asks before a session is thrown away, and pauses when it loses focus", async () => {
+  await fresh({ skipTo: kAfterGreeting });
+  await page.keyboard.press("Equal");
+  await until("the input taken", () => window.korva.view.inputs === 1);
+  opened.dialogs.accept = false;
+  const asked = opened.dialogs.asked.length;
+  await page.click("#new");
+  assert.equal(opened.dialogs.asked.length, asked + 1);
+  assert.equal((await view()).inputs, 1, "the session is kept");
+  opened.dialogs.accept = true;
+  await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+  assert.equal(await page.evaluate(() => window.korva.paused), true);
+  await page.click("#pause");
+});
+
 test("a screenshot shows the map and the display drawn", async () => {
+  await fresh({ skipTo: kAfterGreeting });
+  await page.waitForTimeout(200);
   const shot = path.join(root, "build", "wasm", "play-test.png");
   fs.mkdirSync(path.dirname(shot), { recursive: true });
   await page.screenshot({ path: shot });
@@ -141,8 +336,6 @@ test("a screenshot shows the map and the display drawn", async () => {
     const c = document.getElementById("map");
     const ctx = c.getContext("2d");
     const px = (x, y) => Array.from(ctx.getImageData(x, y, 1, 1).data);
-    // The player is drawn at the centre, raised while in the air: the
-    // darkest pixel of the column above the centre.
     const column = ctx.getImageData(Math.floor(c.width / 2), Math.floor(c.height / 2) - 60, 1, 64).data;
     let centre = [255, 255, 255];
     for (let i = 0; i < column.length; i += 4) {
@@ -155,24 +348,146 @@ test("a screenshot shows the map and the display drawn", async () => {
   assert.deepEqual(drawn.corner.slice(0, 3), [233, 239, 224]); // the map's ground
   assert.ok(parseFloat(drawn.fill) > 0, "the korva bar");
   assert.ok(fs.statSync(shot).size > 10000);
+  assert.deepEqual(opened.problems, []);
 });
 
-test("a malformed scenario shows korva-sim's message and the session goes on", async () => {
-  const bad = "{\n  \"events\": [\n    { \"at_ms\": 11000, \"do\": \"tap\", \"key\": \"NUMPAD55\" }\n  ]\n}\n";
-  fs.writeFileSync(path.join(work, "bad.json"), bad);
-  const cli = spawnSync(nativeSim, ["run", "bad.json"], { cwd: work });
-  assert.equal(cli.status, 2);
-  const message = cli.stderr.toString().trim().replace(/^korva-sim: /, "");
-  const before = await view();
-  const blasts = await page.evaluate(() => window.korva.blasts);
-  await page.setInputFiles("#file", { name: "bad.json", mimeType: "application/json", buffer: Buffer.from(bad) });
-  await until("the message", (m) => document.getElementById("status").textContent === m, 10000, message)
-    .catch(async (e) => {
-      const shown = await page.evaluate(() => document.getElementById("status").textContent);
-      throw new Error(`${e.message}; shown: ${shown}; korva-sim: ${message}`);
-    });
-  await until("the session going on", (t) => window.korva.view.t_ms > t + 1000, 15000, before.t_ms);
-  assert.equal(await page.evaluate(() => window.korva.blasts), blasts);
-  assert.equal((await view()).squad.length, before.squad.length);
-  assert.deepEqual(opened.problems, []);
+// The layouts people have: at each size the header is one row, the korva
+// figures stay on one line, the display leaves most of the map free, the
+// ring's square fits the map, and the timeline shows lines whole. The
+// screenshots are kept in build/wasm/ to be looked at.
+test("the page is laid out at 800x600, 1366x768 and 1920x1080", async () => {
+  for (const [width, height] of [[800, 600], [1366, 768], [1920, 1080]]) {
+    const o = await openPage({ width, height });
+    try {
+      const p = o.page;
+      await p.evaluate(() => { window.korva.pause(); window.korva.playTo(14000); });
+      const m = await p.evaluate(() => {
+        const r = (id) => document.getElementById(id).getBoundingClientRect();
+        const tl = document.getElementById("timeline");
+        return {
+          header: r("pause").height * 2 > document.querySelector("header").getBoundingClientRect().height,
+          korvaLine: r("korva-text").height < 24,
+          hud: (r("hud").width * r("hud").height) / (r("map").width * r("map").height),
+          ring: Math.min(r("map").width, r("map").height) / Math.min(9, Math.min(r("map").width, r("map").height) / 60),
+          timelineShown: Math.min(r("timeline").bottom, window.innerHeight) - r("timeline").top,
+          timelineWhole: tl.scrollWidth <= tl.clientWidth + 1,
+        };
+      });
+      const at = `${width}x${height}`;
+      assert.ok(m.header, `${at}: the header is one row`);
+      assert.ok(m.korvaLine, `${at}: "100 / 100" on one line`);
+      assert.ok(m.hud < 0.25, `${at}: the display covers ${(100 * m.hud).toFixed(0)} % of the map`);
+      assert.ok(m.ring >= 54, `${at}: the map shows ${m.ring.toFixed(0)} m across`);
+      assert.ok(m.timelineShown >= 100, `${at}: ${m.timelineShown} px of the timeline show`);
+      assert.ok(m.timelineWhole, `${at}: the timeline's lines are whole`);
+      fs.mkdirSync(path.join(root, "build", "wasm"), { recursive: true });
+      await p.screenshot({ path: path.join(root, "build", "wasm", `play-${at}.png`) });
+      assert.deepEqual(o.problems, []);
+    } finally {
+      await o.close();
+    }
+  }
+});
+
+test("a second set of keys plays the abilities, rebound in the page and kept in the browser", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  const presses = async () => (await page.evaluate(() => window.korva.scenarioText()))
+    .split('"do": "press", "key": "NUMPAD6"').length - 1;
+  await page.keyboard.press("Digit6");
+  await page.evaluate(() => window.korva.step(40));
+  assert.equal(await presses(), 1);
+  await page.evaluate(() => { document.getElementById("controls").open = true; });
+  await page.click("#bindings button[data-bind='NUMPAD6']");
+  assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD6']"), "press a key…");
+  await page.keyboard.press("KeyQ");
+  assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD6']"), "Q");
+  await page.keyboard.press("Digit6"); // no longer bound
+  await page.keyboard.press("KeyQ");
+  await page.evaluate(() => window.korva.step(40));
+  assert.equal(await presses(), 2);
+  // A key another control has is refused.
+  await page.click("#bindings button[data-bind='NUMPAD5']");
+  await page.keyboard.press("Space");
+  assert.match(await statusText(), /cannot be bound: Space is another control's key/);
+  await page.reload();
+  await page.waitForSelector("body[data-ready='1']");
+  await page.evaluate(() => { document.getElementById("controls").open = true; });
+  assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD6']"), "Q");
+  assert.equal(await page.textContent("#bindings button[data-bind='NUMPAD5']"), "5");
+});
+
+test("a recording can be watched from any moment: the time slider replays it there and it plays on", async () => {
+  await opens("default.json", fs.readFileSync(path.join(root, "scenarios", "default.json")));
+  await until("the file's session", () => window.korva.view.name === "default" && window.korva.view.t_ms < 2000);
+  await page.evaluate(() => window.korva.pause());
+  await page.evaluate(() => {
+    const s = document.getElementById("scrub");
+    s.value = "58000";
+    s.dispatchEvent(new Event("change"));
+  });
+  await until("the jump", () => !window.korva.busy && window.korva.view.t_ms >= 57900, 30000);
+  const t = (await view()).t_ms;
+  assert.ok(Math.abs(t - 58000) <= 33, `at ${t}`);
+  assert.equal((await view()).player.dead, false);
+  // The file's own death at 60 s comes as it plays on.
+  await page.evaluate(() => window.korva.playTo(61000));
+  assert.equal((await view()).player.dead, true);
+});
+
+test("a press the plug-in never reads says why", async () => {
+  await fresh({ skipTo: 2000, paused: true });
+  await page.keyboard.press("Numpad6");
+  await page.evaluate(() => window.korva.step(40));
+  assert.match(await statusText(), /NUMPAD6 did nothing: the plug-in reads the keys only after its greeting/);
+});
+
+test("a fault of the page's program is told as the page's, and the session's record is still saved", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  await page.keyboard.press("Numpad6");
+  await page.keyboard.press("Equal");
+  await page.evaluate(() => window.korva.step(40));
+  const at = (await view()).t_ms;
+  await page.evaluate(() => { window.korva.plantTrap(); window.korva.step(1); });
+  const said = await statusText();
+  assert.match(said, /the page's program failed \(a fault of the page, not of the plug-in\): unreachable/);
+  assert.doesNotMatch(said, /FAULT|the script/);
+  const files = await savedPair();
+  const text = fs.readFileSync(files.scenario, "utf8");
+  assert.match(text, /"duration_ms": (\d+)/);
+  assert.equal(Number(/"duration_ms": (\d+)/.exec(text)[1]), at);
+  assert.ok(text.includes('"key": "NUMPAD6"') && text.includes('"do": "wanted"'), text);
+  replaysByteForByte(files.scenario, files.trace);
+});
+
+test("the map has a legend from the program's catalogue, and far away a mark points back", async () => {
+  await fresh({ paused: true });
+  const legend = await page.textContent("#legend");
+  for (const name of ["explosion ring", "ground slam", "bodyguard squad", "hidden rocket shove", "korva:", "water"]) {
+    assert.ok(legend.includes(name), `the legend names ${name}: ${legend}`);
+  }
+  assert.match(legend, /bodyguard squad \(6, 30 korva\)/);
+  assert.equal(await page.evaluate(() => window.korva.pointsBack), false);
+  await opens("far.json", Buffer.from('{ "name": "far", "world": { "position": [300, 0, 0] } }'));
+  await until("the far session", () => window.korva.view.name === "far");
+  await page.evaluate(() => window.korva.step(1));
+  assert.equal(await page.evaluate(() => window.korva.pointsBack), true);
+});
+
+test("a recording near korva-sim's limit says so, and cannot grow past it", async () => {
+  // A file a little under 4 MiB: it opens, the page warns, and an input
+  // that would take the saved file past the limit is refused.
+  const head = '{ "name": "big", "description": "';
+  const tail = '" }';
+  const fill = 4 * 1024 * 1024 - 120 - head.length - tail.length;
+  await opens("big.json", Buffer.from(head + "x".repeat(fill) + tail));
+  await until("the big session", () => window.korva.view.name === "big");
+  await page.evaluate(() => { window.korva.pause(); window.korva.step(1); });
+  assert.match(await statusText(), /nears 4 MiB, the most korva-sim reads: save soon/);
+  await page.keyboard.press("Equal");
+  await page.keyboard.press("Equal");
+  await page.keyboard.press("Equal");
+  assert.match(await statusText(), /the recording is full/);
+  const scenario = await saved("#save-scenario");
+  assert.ok(fs.statSync(scenario).size <= 4 * 1024 * 1024);
+  assert.equal(spawnSync(nativeSim, ["run", scenario], { stdio: "ignore" }).status, 0, "korva-sim reads it");
 });

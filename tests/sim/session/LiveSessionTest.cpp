@@ -1,7 +1,9 @@
 // LiveSessionTest.cpp - a session played input by input, as the play page
 // plays it, is written down as a scenario that korva-sim's own session run
 // plays to the very same trace; an input the reader would refuse changes
-// nothing; a refused start says where the file is wrong.
+// nothing; an input that a later event of the opened file would contradict
+// is refused naming that event; a refused start says where the file is
+// wrong, in korva-sim's words.
 
 #include "session/LiveSession.h"
 #include "session/SessionRun.h"
@@ -60,18 +62,18 @@ std::string ReadFile(const fs::path& p) {
 
 TEST(LiveSession, WhatWasPlayedReplaysToTheSameTrace) {
     sim::ScenarioError error;
-    auto live = sim::LiveSession::Start(kStart, "played.json", KORVA_MODULE_PATH, &error);
+    auto live = sim::LiveSession::Start(kStart, "played.json", KORVA_MODULE_PATH, true, &error);
     ASSERT_TRUE(live) << error.Text();
     for (const auto& [frames, input] : kInputs) {
         for (int i = 0; i < frames; ++i) {
             ASSERT_TRUE(live->StepFrame()) << live->host().fault();
         }
-        EXPECT_EQ(live->Input(input), "") << input;
+        EXPECT_EQ(live->Input(input).refused, "") << input;
     }
     for (int i = 0; i < 30; ++i) {
         ASSERT_TRUE(live->StepFrame());
     }
-    const std::string trace(live->Trace());
+    const std::string trace = live->TakeTrace();
     const std::string scenario = live->ScenarioText();
     const std::uint64_t played_ms = live->now_ms();
     // The walk, the blasts and the squad all happened in the live session.
@@ -100,20 +102,32 @@ TEST(LiveSession, WhatWasPlayedReplaysToTheSameTrace) {
     EXPECT_TRUE(replayed == trace) << "the replay's trace differs from the live session's";
 }
 
+// The session as saved, but for its length, which each frame changes.
+sim::Scenario SavedBut(const sim::LiveSession& live) {
+    sim::ScenarioRead read = sim::ParseScenario(live.ScenarioText(), "saved.json");
+    EXPECT_TRUE(read.scenario) << read.error.Text();
+    sim::Scenario s = read.scenario.value_or(sim::Scenario{});
+    s.duration_ms = 0;
+    return s;
+}
+
 TEST(LiveSession, AnInputTheReaderRefusesChangesNothing) {
     sim::ScenarioError error;
-    auto live = sim::LiveSession::Start("{}", "blank.json", KORVA_MODULE_PATH, &error);
+    auto live = sim::LiveSession::Start("{}", "blank.json", KORVA_MODULE_PATH, false, &error);
     ASSERT_TRUE(live) << error.Text();
     for (int i = 0; i < 10; ++i) {
         live->StepFrame();
     }
-    const std::string before = live->ScenarioText();
+    EXPECT_EQ(live->Input(R"({"do": "press", "key": "NUMPAD5"})").refused, "");
+    live->StepFrame();
+    const sim::Scenario before = SavedBut(*live);
+    ASSERT_EQ(before.events.size(), 1u);
     const struct {
         const char* input;
         const char* why;
     } refused[] = {
-        {R"({"do": "release", "key": "NUMPAD5"})",
-         "release of NUMPAD5 at 363 ms, which is not held"},
+        {R"({"do": "release", "key": "NUMPAD6"})", "release of NUMPAD6 at"},
+        {R"({"do": "press", "key": "NUMPAD5"})", "while it is still held (your press at 0.363 s"},
         {R"({"do": "respawn"})", "a respawn of a player who is neither dead nor being arrested"},
         {R"({"do": "press", "key": "NUMPAD55"})", "unknown key name"},
         {R"({"do": "go", "heading": 90})", "speed"},
@@ -121,23 +135,82 @@ TEST(LiveSession, AnInputTheReaderRefusesChangesNothing) {
         {"not json", "without \"at_ms\""},
     };
     for (const auto& r : refused) {
-        std::string why = live->Input(r.input);
-        EXPECT_NE(why.find(r.why), std::string::npos) << r.input << ": " << why;
+        sim::LiveSession::Answer answer = live->Input(r.input);
+        EXPECT_NE(answer.refused.find(r.why), std::string::npos)
+            << r.input << ": " << answer.refused;
+        EXPECT_FALSE(answer.file_in_the_way) << r.input;
+        // Played on, the session holds what it held.
+        live->StepFrame();
+        EXPECT_EQ(SavedBut(*live), before) << r.input << " left a mark:\n" << live->ScenarioText();
     }
+    EXPECT_EQ(live->Input(R"({"do": "die"})").refused, "");
+    EXPECT_NE(live->Input(R"({"do": "die"})").refused, "");
     live->StepFrame();
-    EXPECT_EQ(live->Input(R"({"do": "die"})"), "");
-    EXPECT_NE(live->Input(R"({"do": "die"})"), "");
-    // Only the one death was taken.
-    EXPECT_EQ(live->ScenarioText().find("\"do\":\"die\""),
-              live->ScenarioText().rfind("\"do\":\"die\""));
-    EXPECT_NE(before, live->ScenarioText());
+    // The one death was taken, the second not.
+    sim::Scenario after = SavedBut(*live);
+    ASSERT_EQ(after.events.size(), 2u);
+    EXPECT_EQ(after.events[1].does, sim::EventAction(sim::events::Die{}));
+}
+
+// An opened file's later events still have to fit: a death before the
+// file's own is refused, naming the file's event by what and when, and the
+// page may offer to take over.
+TEST(LiveSession, AnInputALaterEventOfTheFileContradictsIsRefusedNamingIt) {
+    constexpr const char* kFile = R"({
+  "events": [
+    { "at_ms": 2000, "do": "die" },
+    { "at_ms": 3000, "do": "respawn" }
+  ]
+})";
+    sim::ScenarioError error;
+    auto live = sim::LiveSession::Start(kFile, "dies.json", KORVA_MODULE_PATH, false, &error);
+    ASSERT_TRUE(live) << error.Text();
+    for (int i = 0; i < 10; ++i) {
+        live->StepFrame();
+    }
+    sim::LiveSession::Answer answer = live->Input(R"({"do": "die"})");
+    EXPECT_TRUE(answer.file_in_the_way);
+    EXPECT_EQ(answer.refused,
+              "the file's die at 2.000 s would then be wrong: the player dies while dead already "
+              "(since your die at 0.363 s); a respawn comes between deaths");
+    // The file's own death and respawn pass; then a death of one's own fits.
+    while (live->now_ms() < 3100) {
+        live->StepFrame();
+    }
+    EXPECT_EQ(live->Input(R"({"do": "die"})").refused, "");
+}
+
+TEST(LiveSession, AFileKorvaSimRefusesIsRefusedInItsWords) {
+    // Larger than korva-sim reads, a UTF-16 file with its byte-order mark,
+    // and UTF-8's mark, which the JSON reader takes: each as
+    // ReadScenarioFile takes or refuses the same bytes from a file.
+    fs::path dir = fs::temp_directory_path() / ("korva-live-files-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string big = "{\"name\": \"" + std::string(sim::kMaxScenarioBytes, 'x') + "\"}";
+    const std::string bom = "\xEF\xBB\xBF{}";
+    const std::string utf16 = std::string("\xFF\xFE{\0}\0", 6);
+    int refused = 0;
+    for (const std::string& bytes : {big, utf16, bom}) {
+        std::ofstream(dir / "file.json", std::ios::binary) << bytes;
+        sim::ScenarioRead read = sim::ReadScenarioFile((dir / "file.json").string());
+        sim::ScenarioError error;
+        auto live = sim::LiveSession::Start(bytes, (dir / "file.json").string(), KORVA_MODULE_PATH,
+                                            false, &error);
+        EXPECT_EQ(live != nullptr, read.scenario.has_value()) << bytes.substr(0, 8);
+        if (!read.scenario) {
+            EXPECT_EQ(error.Text(), read.error.Text());
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 2) << "the size and UTF-16";
+    fs::remove_all(dir);
 }
 
 TEST(LiveSession, ARefusedStartSaysWhereTheFileIsWrong) {
     sim::ScenarioError error;
     auto live = sim::LiveSession::Start(
         "{\n  \"events\": [\n    { \"at_ms\": 1, \"do\": \"fly\" }\n  ]\n}\n", "bad.json",
-        KORVA_MODULE_PATH, &error);
+        KORVA_MODULE_PATH, false, &error);
     EXPECT_FALSE(live);
     EXPECT_EQ(error.Text().rfind("bad.json:3:", 0), 0u) << error.Text();
     EXPECT_NE(error.Text().find("unknown event \"fly\""), std::string::npos) << error.Text();

@@ -1,0 +1,235 @@
+// draw.js - the drawing: the map and the head-up display from the view the
+// program gives (PlayView.h), with the catalogue's names and colours. It
+// reads the view and writes only to the canvas and the display's elements.
+"use strict";
+
+const KorvaDraw = (() => {
+const kBlastShowMs = 2500; // a blast fades out over this much game time
+const kPixelsPerMetre = 9;
+const kTimelineLines = 1000; // the newest lines kept on the page
+
+function resize(canvas) {
+  const r = canvas.getBoundingClientRect();
+  const dpr = window.devicePixelRatio || 1;
+  const w = Math.max(1, Math.round(r.width * dpr));
+  const h = Math.max(1, Math.round(r.height * dpr));
+  if (canvas.width !== w || canvas.height !== h) {
+    canvas.width = w;
+    canvas.height = h;
+  }
+}
+
+// Draws the map; returns how many blasts are on it and whether an arrow
+// points back to the map's middle.
+function map(canvas, v, blasts, catalogue) {
+  resize(canvas);
+  const ctx = canvas.getContext("2d");
+  const dpr = window.devicePixelRatio || 1;
+  const W = canvas.width / dpr;
+  const H = canvas.height / dpr;
+  ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+  // The ring's square, 54 m across, fits the map at any size.
+  const s = Math.min(kPixelsPerMetre, Math.min(W, H) / 60);
+  const px = v.player.x;
+  const py = v.player.y;
+  const X = (x) => W / 2 + (x - px) * s;
+  const Y = (y) => H / 2 - (y - py) * s;
+
+  ctx.fillStyle = "#e9efe0";
+  ctx.fillRect(0, 0, W, H);
+  // Grid, 5 m.
+  ctx.strokeStyle = "#d3dcc6";
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  const x0 = Math.floor((px - W / 2 / s) / 5) * 5;
+  for (let x = x0; X(x) < W; x += 5) {
+    ctx.moveTo(X(x), 0);
+    ctx.lineTo(X(x), H);
+  }
+  const y0 = Math.floor((py - H / 2 / s) / 5) * 5;
+  for (let y = y0; Y(y) > 0; y += 5) {
+    ctx.moveTo(0, Y(y));
+    ctx.lineTo(W, Y(y));
+  }
+  ctx.stroke();
+  ctx.font = "11px sans-serif";
+  ctx.textAlign = "left";
+  for (const [ax0, ay0, ax1, ay1, z] of v.ground_areas) {
+    ctx.fillStyle = "#cdbb96";
+    ctx.fillRect(X(ax0), Y(ay1), (ax1 - ax0) * s, (ay1 - ay0) * s);
+    ctx.fillStyle = "#6b5a3a";
+    ctx.fillText(`ground ${z} m`, X(ax0) + 4, Y(ay0) - 4);
+  }
+  for (const [ax0, ay0, ax1, ay1] of v.water_areas) {
+    ctx.fillStyle = "#8ec5ea";
+    ctx.fillRect(X(ax0), Y(ay1), (ax1 - ax0) * s, (ay1 - ay0) * s);
+    ctx.fillStyle = "#2c6f9e";
+    ctx.fillText("water", X(ax0) + 4, Y(ay0) - 4);
+  }
+  // Blasts as they go off, by ability and size, fading.
+  const now = v.t_ms;
+  let live = 0;
+  for (let i = blasts.length - 1; i >= 0; --i) {
+    const b = blasts[i];
+    const age = now - b.t_ms;
+    if (age > kBlastShowMs) break;
+    ++live;
+    const r = Math.max(3, Math.min(60, b.radius * s));
+    ctx.globalAlpha = Math.max(0, 1 - age / kBlastShowMs) * 0.8;
+    ctx.fillStyle = b.ability >= 0 ? catalogue.abilities[b.ability].colour : "#000";
+    ctx.beginPath();
+    ctx.arc(X(b.x), Y(b.y), r, 0, 2 * Math.PI);
+    ctx.fill();
+  }
+  ctx.globalAlpha = 1;
+  for (const shot of v.shots) {
+    ctx.strokeStyle = "#d62828";
+    ctx.lineWidth = 3;
+    ctx.beginPath();
+    ctx.moveTo(X(shot.from[0]), Y(shot.from[1]));
+    ctx.lineTo(X(shot.to[0]), Y(shot.to[1]));
+    ctx.stroke();
+  }
+  // The shooter (half a metre ahead, on top of the player's marker, which
+  // would hide it: drawn as an outline). Others the script made, such as
+  // dismissed bodyguards, are left off the map.
+  for (const c of v.others) {
+    if (!c.shooter) continue;
+    ctx.strokeStyle = c.shooter ? "#d62828" : "#777";
+    ctx.fillStyle = c.shooter ? "rgba(214,40,40,0.35)" : "rgba(119,119,119,0.35)";
+    ctx.lineWidth = 2;
+    ctx.beginPath();
+    ctx.moveTo(X(c.x), Y(c.y) - 9);
+    ctx.lineTo(X(c.x) - 8, Y(c.y) + 6);
+    ctx.lineTo(X(c.x) + 8, Y(c.y) + 6);
+    ctx.closePath();
+    ctx.fill();
+    ctx.stroke();
+  }
+  ctx.font = "bold 10px sans-serif";
+  ctx.textAlign = "center";
+  const squadColour = catalogue.abilities[catalogue.squad_ability].colour;
+  v.squad.forEach((c, i) => {
+    const x = X(c.x);
+    const y = Y(c.y);
+    if (c.blip) {
+      ctx.strokeStyle = squadColour;
+      ctx.lineWidth = 2;
+      ctx.beginPath();
+      ctx.arc(x, y, 11, 0, 2 * Math.PI);
+      ctx.stroke();
+    }
+    ctx.fillStyle = c.dead ? "#fff" : squadColour;
+    ctx.fillRect(x - 7, y - 7, 14, 14);
+    ctx.fillStyle = c.dead ? squadColour : "#fff";
+    ctx.fillText(String(i + 1), x, y + 4);
+  });
+  const me = v.player;
+  const x = W / 2;
+  const y = H / 2;
+  if (me.in_air) {
+    ctx.fillStyle = "rgba(0,0,0,0.2)";
+    ctx.beginPath();
+    ctx.arc(x, y, 8, 0, 2 * Math.PI);
+    ctx.fill();
+  }
+  const lift = Math.min(40, me.height * 4);
+  if (me.in_car) {
+    ctx.fillStyle = me.taxi ? "#f5c518" : "#4a6fa5";
+    ctx.fillRect(x - 12, y - 18, 24, 36);
+  }
+  ctx.fillStyle = me.dead ? "#888" : "#1d1d1d";
+  ctx.beginPath();
+  ctx.arc(x, y - lift, 7, 0, 2 * Math.PI);
+  ctx.fill();
+  if (me.on_fire) {
+    ctx.strokeStyle = "#ff7b00";
+    ctx.lineWidth = 3;
+    ctx.beginPath();
+    ctx.arc(x, y - lift, 11, 0, 2 * Math.PI);
+    ctx.stroke();
+  }
+  const h = (me.heading * Math.PI) / 180;
+  ctx.strokeStyle = "#1d1d1d";
+  ctx.lineWidth = 3;
+  ctx.beginPath();
+  ctx.moveTo(x, y - lift);
+  ctx.lineTo(x - Math.sin(h) * 18, y - lift - Math.cos(h) * 18);
+  ctx.stroke();
+  ctx.fillStyle = "#1d1d1d";
+  ctx.textAlign = "left";
+  ctx.font = "11px sans-serif";
+  if (me.in_air) ctx.fillText(`${me.height.toFixed(1)} m up`, x + 12, y - lift);
+  if (me.aiming) ctx.fillText("aiming", x + 12, y + 14);
+  if (me.in_water) ctx.fillText("swimming", x + 12, y + 26);
+  if (me.on_fire) ctx.fillText("on fire", x + 12, y + 38);
+  // Far from the map's middle, (0, 0): a mark at the edge points back.
+  const d = Math.hypot(px, py);
+  const back = d * s > Math.min(W, H) / 2 - 20;
+  if (back) {
+    const a = Math.atan2(-py, px);
+    const ex = x + Math.cos(a) * (Math.min(W, H) / 2 - 24);
+    const ey = y - Math.sin(a) * (Math.min(W, H) / 2 - 24);
+    ctx.fillStyle = "#56614a";
+    ctx.fillText(`(0, 0) ${d.toFixed(0)} m`, ex - 20, ey - 8);
+    ctx.beginPath();
+    ctx.arc(ex, ey, 4, 0, 2 * Math.PI);
+    ctx.fill();
+  }
+  ctx.fillStyle = "#56614a";
+  ctx.textAlign = "right";
+  ctx.fillText(`(${me.x.toFixed(1)}, ${me.y.toFixed(1)}) grid 5 m`, W - 8, 14);
+  return { live, back };
+}
+
+// The legend of the map's colours and marks, from the catalogue.
+function legend(el, catalogue) {
+  const item = (colour, text, square = false) =>
+    `<span><i class="${square ? "square" : ""}" style="background:${colour}"></i>${text}</span>`;
+  const squad = catalogue.abilities[catalogue.squad_ability].colour;
+  el.innerHTML = [
+    "<span>korva: the energy the abilities spend; it refills</span>",
+    item("#1d1d1d", "you"),
+    ...catalogue.abilities.map((a) => item(a.colour, `${a.name} (${a.key.replace("NUMPAD", "")}, ${a.cost} korva)`)),
+    item(squad, "squad", true), item("#d62828", "shooter ▲"), item("#8ec5ea", "water", true),
+    item("#cdbb96", "raised ground", true),
+  ].join("");
+}
+
+function hud(el, v, catalogue, paused, speed) {
+  const max = Math.max(1, v.max_armour);
+  el.fill.style.width = `${Math.min(100, (100 * v.korva) / max)}%`;
+  el.korvaText.textContent = `${v.korva} / ${v.max_armour}`;
+  const stars = Math.max(0, Math.min(6, v.wanted));
+  el.stars.textContent = "★".repeat(stars) + "☆".repeat(6 - stars) + (v.wanted > 6 ? ` (${v.wanted})` : "");
+  el.texts.textContent = v.texts.map((t) => t.text).join("\n");
+  let holding = "";
+  if (v.holding) {
+    const a = catalogue.abilities[v.holding.ability];
+    const wait = v.holding.key_held && v.holding.wake_ms <= v.t_ms + v.frame_ms
+      ? (a.while_held ? `goes on while ${a.key} is held` : `waits for ${a.key} to be let go`)
+      : `waits until ${(v.holding.wake_ms / 1000).toFixed(3)} s`;
+    holding = `${a.name} (${a.key}) holds the script: ${wait}`;
+  }
+  const p = v.player;
+  const state = [p.dead && "dead", p.arrested && "being arrested", !p.control && "no control",
+    p.in_car && (p.taxi ? "in a taxi" : "in a car"), p.in_water && "in the water",
+    p.on_fire && "on fire", p.fading && "screen fading",
+    p.invincible && "invincible"].filter(Boolean).join(", ");
+  el.holding.textContent = [holding, state].filter(Boolean).join("\n");
+  el.clock.textContent = `${(v.t_ms / 1000).toFixed(3)} s${paused ? " (paused)" : ""}  ${speed}x`;
+}
+
+// Appends the new lines, keeping the newest kTimelineLines.
+function timeline(pre, kept, newLines) {
+  if (newLines.length === 0) return;
+  const atEnd = pre.scrollTop + pre.clientHeight >= pre.scrollHeight - 4;
+  for (const l of newLines) kept.push(l);
+  newLines.length = 0;
+  if (kept.length > kTimelineLines) kept.splice(0, kept.length - kTimelineLines);
+  pre.textContent = kept.join("\n") + "\n";
+  if (atEnd) pre.scrollTop = pre.scrollHeight;
+}
+
+return { map, hud, legend, timeline, kTimelineLines };
+})();
