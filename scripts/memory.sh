@@ -105,7 +105,12 @@ done
 
 # Under Wine, when the Wine stage has built korva-play.exe and its prefix.
 play=build/windows/stage/korva-play.exe
-if [ -f "$play" ] && [ -d build/windows/wineprefix ] && command -v wine >/dev/null; then
+wine_built() {
+    [ -f "$play" ] || return 1
+    [ -d build/windows/wineprefix ] || return 1
+    command -v wine >/dev/null
+}
+if wine_built; then
     echo "== Wine: korva-play.exe, peak memory and wall time =="
     export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all
     module="$(winepath -w "$PWD/build/windows/KORVA.EXT")"

@@ -11,6 +11,7 @@
 //   Long runs                the progress line, --quiet, Ctrl-C
 
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -38,37 +39,6 @@ namespace fs = std::filesystem;
 //-----------------------------------------------------------------------------
 // Helpers
 //-----------------------------------------------------------------------------
-
-const std::string kTool = std::string(KORVA_BINARY_DIR) + "/korva-sim";
-const fs::path kScenarios = fs::path(KORVA_SOURCE_DIR) / "scenarios";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell command line in dir, with $KORVA the program; stdout and
-// stderr to files, stdin from /dev/null.
-ToolRun RunShell(const std::string& command, const fs::path& dir) {
-    TempDir io;
-    std::string cmd = "cd '" + dir.string() + "' && KORVA='" + kTool + "' bash -c '" + command +
-                      "' >'" + (io.path() / "out").string() + "' 2>'" +
-                      (io.path() / "err").string() + "' </dev/null";
-    int raw = std::system(cmd.c_str());
-    ToolRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(io.path() / "out");
-    r.err = ReadFile(io.path() / "err");
-    return r;
-}
 
 const char* const kHeader = "{\"format\":\"korva-trace\",\"version\":1,";
 

@@ -13,6 +13,7 @@
 
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include "korva/KorvaBoundaries.h"
 #include "natives/ChaosAnswers.h"
@@ -41,42 +42,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTool = std::string(KORVA_BINARY_DIR) + "/korva-sim";
-const fs::path kScenarios = fs::path(KORVA_SOURCE_DIR) / "scenarios";
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The calls in a trace file: its lines after the header.
 std::uint64_t TraceCalls(const fs::path& p) {
     std::string text = ReadFile(p);
     auto lines = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     EXPECT_GT(lines, 0u) << p;
     return lines - 1;
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs korva-sim with the arguments, in dir.
-ToolRun RunTool(const std::string& args, const fs::path& dir) {
-    TempDir io;
-    std::string cmd = "cd '" + dir.string() + "' && '" + kTool + "' " + args + " >'" +
-                      (io.path() / "out").string() + "' 2>'" + (io.path() / "err").string() +
-                      "' </dev/null";
-    int raw = std::system(cmd.c_str());
-    ToolRun r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(io.path() / "out");
-    r.err = ReadFile(io.path() / "err");
-    return r;
 }
 
 //-----------------------------------------------------------------------------
