@@ -1,4 +1,5 @@
 #include "korva/AbilityCatalogue.h"
+#include "engine/Invariant.h"
 
 #include <algorithm>
 #include <cassert>
@@ -31,7 +32,7 @@ const std::array<AbilityInfo, kAbilityCount>& Abilities() {
 
 const AbilityInfo& InfoOf(Ability a) {
     const AbilityInfo& info = Abilities()[static_cast<std::size_t>(a)];
-    assert(info.ability == a);
+    KORVA_INVARIANT(info.ability == a, "the catalogue lists the abilities in their order");
     return info;
 }
 

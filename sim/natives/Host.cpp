@@ -51,7 +51,8 @@ inline void Host::ResumeScript() {
         return;
     }
     // The trace's sinks are the host's to set (SetRecorded).
-    assert(call_mode_.recorded() == (trace_.on() || observer_ != nullptr));
+    KORVA_INVARIANT(call_mode_.recorded() == (trace_.on() || observer_ != nullptr),
+                    "calls are recorded exactly while a trace or an observer takes them");
     SetMode(CallMode::kOutsideScript, false);
     scheduler_.Resume();
     SetMode(CallMode::kOutsideScript, true);

@@ -24,6 +24,7 @@
 #include "engine/AnswerSource.h"
 #include "engine/CallObserver.h"
 #include "engine/Clock.h"
+#include "engine/Invariant.h"
 #include "engine/PluginModule.h"
 #include "engine/Random.h"
 #include "engine/ScriptScheduler.h"
@@ -161,6 +162,8 @@ class Host {
         return observed_args_[i];
     }
     void DropObservedArgs(std::size_t from) {
+        // Debug-only: every observed call closes here; a wrong from only
+        // shortens the stack, whose cells stay within it.
         assert(from <= observed_top_);
         observed_top_ = from;
     }

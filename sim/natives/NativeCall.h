@@ -20,6 +20,7 @@
 
 #pragma once
 
+#include "engine/Invariant.h"
 #include "natives/Host.h"
 
 #include <cassert>
@@ -90,6 +91,7 @@ class NativeCall {
         // The player's character, the first handle given out, is always the
         // first and is never dropped (World::player_char), so most calls need
         // no bound.
+        // Debug-only: every native on a character passes here.
         assert(!chars.empty());
         if (handle != kFirstCharHandle) [[unlikely]] {
             // The bound is compared in bytes, which spares a division by the

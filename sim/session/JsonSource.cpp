@@ -1,4 +1,5 @@
 #include "session/JsonSource.h"
+#include "engine/Invariant.h"
 
 #include "session/PrintableText.h"
 
@@ -88,7 +89,8 @@ class PositionSax {
     }
 
     bool key(json::string_t& k) {
-        assert(!stack_.empty() && !stack_.back().is_array);
+        KORVA_INVARIANT(!stack_.empty() && !stack_.back().is_array,
+                        "a member name is read inside an object");
         Frame& f = stack_.back();
         std::size_t at = KeyStart();
         if (HoldsNul(k)) {
@@ -277,7 +279,8 @@ bool JsonSource::Parse(std::string_view text, std::string* message, SourcePos* a
     keys_.clear();
     root_ = json();
     // Node numbers are 32-bit: a text has fewer values than bytes.
-    assert(text.size() < std::numeric_limits<std::uint32_t>::max());
+    KORVA_INVARIANT(text.size() < std::numeric_limits<std::uint32_t>::max(),
+                    "a text read has fewer than 2^32 bytes");
 
     // The parser takes a NUL byte for the end of the text. So the text is
     // parsed up to the first one, put in its place a byte that is wrong
@@ -308,7 +311,7 @@ bool JsonSource::Parse(std::string_view text, std::string* message, SourcePos* a
         return false;
     }
     // A control character is never sound JSON: the text had no NUL.
-    assert(nul == text.size());
+    KORVA_INVARIANT(nul == text.size(), "a text the parser accepts holds no NUL byte");
 
     // Each node's children side by side, in document order: a parent's
     // children come after it and in their own order, so one count and one

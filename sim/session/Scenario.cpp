@@ -8,6 +8,7 @@
 //   Events: one reader for each "do"; the whole file
 
 #include "session/Scenario.h"
+#include "engine/Invariant.h"
 
 #include "session/JsonSource.h"
 #include "session/PrintableText.h"
@@ -84,7 +85,7 @@ std::vector<std::string> SettingsChange::Names() const {
         standing_jump_anim_ms.has_value(),
     };
     static_assert(std::size(given) == 16);
-    assert(SettingNames().size() == std::size(given));
+    KORVA_INVARIANT(SettingNames().size() == std::size(given), "every setting has its name");
     std::vector<std::string> names;
     for (std::size_t i = 0; i < std::size(given); ++i) {
         if (given[i]) {

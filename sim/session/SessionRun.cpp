@@ -1,4 +1,5 @@
 #include "session/SessionRun.h"
+#include "engine/Invariant.h"
 
 #include "natives/Host.h"
 #include "session/RunTrace.h"
@@ -14,7 +15,8 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
     result.seed = options.seed.value_or(scenario.seed);
     result.frame_ms = options.frame_ms.value_or(scenario.frame_ms);
     result.duration_ms = options.duration_ms.value_or(scenario.duration_ms);
-    assert(result.frame_ms >= 1 && result.frame_ms <= kMaxFrameMs);
+    KORVA_INVARIANT(result.frame_ms >= 1 && result.frame_ms <= kMaxFrameMs,
+                    "a frame lasts 1 ms to kMaxFrameMs");
 
     HostOptions host_options;
     host_options.frame_ms = result.frame_ms;

@@ -1,4 +1,5 @@
 #include "world/Timeline.h"
+#include "engine/Invariant.h"
 
 #include <algorithm>
 #include <cassert>
@@ -6,7 +7,7 @@
 namespace sim {
 
 void Timeline::At(std::uint64_t at_ms, std::string what, Action action) {
-    assert(action);
+    KORVA_INVARIANT(static_cast<bool>(action), "a timeline event does something");
     events_.push_back(Event{at_ms, added_++, std::move(what), std::move(action)});
     sorted_ = false;
     next_due_ms_ = 0;

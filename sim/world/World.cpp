@@ -450,7 +450,8 @@ void World::StartJump(const JumpStart& start, std::uint64_t now_ms) {
 
 void World::StartWalk(float x, float y, std::uint64_t for_ms, std::uint64_t due_ms,
                       std::uint64_t now_ms) {
-    assert(for_ms >= 1 && now_ms >= due_ms);
+    KORVA_INVARIANT(for_ms >= 1 && now_ms >= due_ms,
+                    "a walk lasts 1 ms at least and starts when due");
     Character& me = player_char();
     steady_walk.reset();
     Walk& walk = me.walk.emplace();
@@ -553,14 +554,14 @@ void World::RemoveCharByGame(std::uint32_t handle, bool kill, std::uint64_t now_
 void World::ScriptInts(std::int32_t min, std::int32_t max,
                        std::initializer_list<std::int32_t> values) {
     for (std::int32_t v : values) {
-        assert(v >= min && v <= max && "a scripted draw lies between its bounds");
+        KORVA_INVARIANT(v >= min && v <= max, "a scripted draw lies between its bounds");
         draws.ints[{min, max}].push_back(v);
     }
 }
 
 void World::ScriptFloats(float min, float max, std::initializer_list<float> values) {
     for (float v : values) {
-        assert(v >= min && v <= max && "a scripted draw lies between its bounds");
+        KORVA_INVARIANT(v >= min && v <= max, "a scripted draw lies between its bounds");
         draws.floats[{min, max}].push_back(v);
     }
 }

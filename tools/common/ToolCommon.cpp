@@ -1,4 +1,5 @@
 #include "common/ToolCommon.h"
+#include "engine/Invariant.h"
 
 #include "session/OutputFile.h"
 #include "session/ReportHtml.h"
@@ -215,7 +216,7 @@ void SayInterrupted(const char* program, std::uint64_t now_ms) {
 } // namespace
 
 std::string FirstScenarioFound(const std::vector<fs::path>& candidates) {
-    assert(!candidates.empty());
+    KORVA_INVARIANT(!candidates.empty(), "a module is looked for in one place at least");
     for (const fs::path& p : candidates) {
         std::error_code ec;
         if (fs::is_regular_file(p, ec)) {

@@ -1,4 +1,5 @@
 #include "common/TraceDiff.h"
+#include "engine/Invariant.h"
 
 #include "session/PrintableText.h"
 
@@ -928,7 +929,7 @@ class Differ {
             // A part that only one side has (a result, out values) is
             // marked on that side's columns; parts before it are the same
             // on both sides, so it starts at the same column in both.
-            assert(pa || pb);
+            KORVA_INVARIANT(pa || pb, "a difference lies in one trace at least");
             std::size_t at = pa ? pa->at : pb->at;
             std::size_t len = std::max(pa ? pa->len : 0, pb ? pb->len : 0);
             text_ += Marker(at, len);

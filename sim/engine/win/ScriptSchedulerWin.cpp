@@ -108,6 +108,8 @@ void ScriptScheduler::Resume() {
             FiberFailure("ConvertThreadToFiberEx for the host");
         }
     }
+    // Debug-only: every frame passes here, and the host's one frame loop is
+    // its only caller.
     assert(CurrentFiber() == impl_->host_fiber && "Resume from the host's own fiber only");
     in_script_ = true;
     // The script clears in_script_ as it leaves (Yield, Abandon).
