@@ -12,22 +12,52 @@ const std::array<AbilityInfo, kAbilityCount>& Abilities() {
         // ability, name, key, animation, cost, aimed cost, blast kinds (plain, aimed, small),
         // runs while held, refusal message, its outcome
         {Ability::ExplosionRing, "explosion ring", 101, "PED", "HANDSUP", 2, 0,
-         2, kNoBlast, kNoBlast, true, nullptr, nullptr},
+         2, kNoBlast, kNoBlast, true, nullptr, UseOutcome::Done},
         {Ability::GroundSlam, "ground slam", 105, "MELEE_PLAYER_GROUND", "GROUND_ATTACK_C", 25, 50,
-         6, 13, 3, false, nullptr, nullptr},
+         6, 13, 3, false, nullptr, UseOutcome::Done},
         {Ability::ShockTrail, "shock trail", 104, "MELEE_PLAYER_GROUND", "GROUND_ATTACK_D", 5, 0,
-         1, kNoBlast, kNoBlast, true, nullptr, nullptr},
+         1, kNoBlast, kNoBlast, true, nullptr, UseOutcome::Done},
         {Ability::StunPunchBlast, "stun-punch blast", 103, "MELEE_UNARMED_BASE", "STUN_PUNCH", 15, 30,
-         0, 2, kNoBlast, false, nullptr, nullptr},
+         0, 2, kNoBlast, false, nullptr, UseOutcome::Done},
         {Ability::BodyguardSquad, "bodyguard squad", 102, "", "", 30, 0,
-         7, kNoBlast, kNoBlast, false, "You cannot create more members!", "squad full"},
+         7, kNoBlast, kNoBlast, false, "You cannot create more members!", UseOutcome::SquadFull},
         {Ability::HiddenRocketShove, "hidden rocket shove", 99, "MELEE_PED_UNARMED", "SHOVE", 20, 0,
-         kNoBlast, kNoBlast, kNoBlast, false, nullptr, nullptr},
+         kNoBlast, kNoBlast, kNoBlast, false, nullptr, UseOutcome::Done},
         {Ability::WantedLevelReduction, "wanted-level reduction", 98, "PED", "FUCK_U", 100, 0,
-         kNoBlast, kNoBlast, kNoBlast, false, "You do not need use that at this moment!", "not wanted"},
+         kNoBlast, kNoBlast, kNoBlast, false, "You do not need use that at this moment!", UseOutcome::NotWanted},
     }};
     // clang-format on
     return table;
+}
+
+const char* VariantWord(UseVariant variant) {
+    switch (variant) {
+    case UseVariant::None:
+        return "";
+    case UseVariant::Plain:
+        return "plain";
+    case UseVariant::Aimed:
+        return "aimed";
+    case UseVariant::Summon:
+        return "summon";
+    case UseVariant::Dismissal:
+        return "dismissal";
+    }
+    return "";
+}
+
+const char* OutcomeWord(UseOutcome outcome) {
+    switch (outcome) {
+    case UseOutcome::Done:
+        return "";
+    case UseOutcome::ShortOfKorva:
+        return "not enough korva";
+    case UseOutcome::NotWanted:
+        return "not wanted";
+    case UseOutcome::SquadFull:
+        return "squad full";
+    }
+    return "";
 }
 
 const AbilityInfo& InfoOf(Ability a) {

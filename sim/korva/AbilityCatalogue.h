@@ -30,6 +30,23 @@ enum class Ability {
 };
 constexpr std::size_t kAbilityCount = 7;
 
+// Which way a use went: chosen on entry for the abilities with an aimed
+// price (from whether the player aims), or told by what it did (the squad's
+// key summons or dismisses). None for the abilities that have one way only.
+enum class UseVariant { None, Plain, Aimed, Summon, Dismissal };
+constexpr std::size_t kUseVariantCount = 5;
+
+// How a use ended: it did its work, or a message of the plug-in's refused it
+// before anything was spent. The refusals stand in the order the summary
+// lists them.
+enum class UseOutcome { Done, ShortOfKorva, NotWanted, SquadFull };
+constexpr std::size_t kUseOutcomeCount = 4;
+
+// The one wording of each, for the timeline, the summary and the report:
+// "aimed", "not enough korva"; "" for None and Done, which go unsaid.
+const char* VariantWord(UseVariant variant);
+const char* OutcomeWord(UseOutcome outcome);
+
 // A blast kind the ability does not set off.
 constexpr std::int32_t kNoBlast = -1;
 
@@ -48,18 +65,17 @@ struct AbilityInfo {
     // lasts; the others do one thing per press.
     bool runs_while_held;
     // A message of the ability's own that ends a press before anything is
-    // spent (nullptr: none), and what the log calls that outcome.
+    // spent (nullptr: none), and the outcome it stands for.
     const char* refusal_text;
-    const char* refusal;
+    UseOutcome refusal;
 };
 
 // The rate the passive boost sets for every animation it speeds up.
 constexpr float kBoostedAnimSpeed = 2.0f;
 
-// The message every ability shows when korva is short, and the log's name
-// for that outcome.
+// The message every ability shows when korva is short
+// (UseOutcome::ShortOfKorva).
 constexpr const char* kShortOfKorvaText = "You do not have enough korva!";
-constexpr const char* kShortOfKorva = "not enough korva";
 
 // In the order the dispatch tests the keys.
 const std::array<AbilityInfo, kAbilityCount>& Abilities();

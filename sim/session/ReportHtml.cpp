@@ -341,8 +341,9 @@ std::string ChartSvg(const char* id, const char* title, const std::vector<TimeVa
                "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" + c + "\">" +
                KeyName(InfoOf(u.ability).key).substr(6) + "</text><title>" +
                Fixed(u.start_ms / 1000.0, 2) + " s: " + InfoOf(u.ability).name +
-               (u.variant.empty() ? "" : ", " + u.variant) +
-               (u.outcome.empty() ? "" : " (" + u.outcome + ")") + "</title></g>\n";
+               (u.variant == UseVariant::None ? "" : ", " + std::string(VariantWord(u.variant))) +
+               (u.Refused() ? " (" + std::string(OutcomeWord(u.outcome)) + ")" : "") +
+               "</title></g>\n";
     }
 
     auto steps = [&](const std::vector<TimeValue>& vals, const char* stroke, double width,
@@ -434,11 +435,8 @@ std::string ReportHtml(const Scenario& scenario, const RunResult& run, const std
     const SessionTotals& t = log.totals();
     std::uint64_t end_ms = std::max<std::uint64_t>(t.end_ms, 1);
 
-    int used = 0;
-    int refused = 0;
-    for (const AbilityUse& u : log.uses()) {
-        (u.Refused() ? refused : used)++;
-    }
+    const std::uint64_t used = t.all_uses.done();
+    const std::uint64_t refused = t.all_uses.refused();
 
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
     html += "<title>Korva report: " + Esc(scenario.name) + "</title>\n";
@@ -531,8 +529,10 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
                 "</td><td><i style=\"display:inline-block;"
                 "width:10px;height:10px;border-radius:5px;background:" +
                 AbilityColour(u.ability) + "\"></i> " + InfoOf(u.ability).name + "</td><td>" +
-                Esc(u.variant) + "</td><td>" +
-                Esc(u.outcome.empty() ? (u.ran_out ? "ran out of korva" : "done") : u.outcome) +
+                Esc(VariantWord(u.variant)) + "</td><td>" +
+                Esc(u.Refused() ? OutcomeWord(u.outcome)
+                    : u.ran_out ? "ran out of korva"
+                                : "done") +
                 "</td><td>" +
                 (u.spent ? std::to_string(u.spent) + " (" + std::to_string(u.korva_before) +
                                " &rarr; " + std::to_string(u.korva_after) + ")"

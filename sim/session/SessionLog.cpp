@@ -73,11 +73,7 @@ template <typename P> void AppendPoint(std::vector<P>& series, P point) {
 
 void BlastTally::Add(std::uint64_t number, const Blast& b, std::optional<Ability> owner) {
     ++total;
-    if (owner) {
-        ++by_ability[static_cast<std::size_t>(*owner)];
-    } else {
-        ++other;
-    }
+    other += !owner;
     if (std::isfinite(b.pos.x) && std::isfinite(b.pos.y)) {
         if (!any_place) {
             x0 = x1 = b.pos.x;
@@ -105,6 +101,20 @@ void BlastTally::Add(std::uint64_t number, const Blast& b, std::optional<Ability
     if (place < kMapBlasts) {
         sample[place] = d;
     }
+}
+
+//-----------------------------------------------------------------------------
+// UseTotals
+//-----------------------------------------------------------------------------
+
+void UseTotals::Add(const AbilityUse& u) {
+    ++uses;
+    ++by_outcome[static_cast<std::size_t>(u.outcome)];
+    if (!u.Refused()) {
+        ++done_by_variant[static_cast<std::size_t>(u.variant)];
+    }
+    korva_spent += u.spent;
+    blasts += u.blasts;
 }
 
 //-----------------------------------------------------------------------------
@@ -193,7 +203,7 @@ void SessionLog::Open(const AbilityInfo& info, std::uint64_t now_ms) {
     u.wanted_before = world_->player.wanted_level;
     if (info.aimed_cost != 0) {
         // The variant is chosen on entry, from whether the player aims.
-        u.variant = world_->player.targetting ? "aimed" : "plain";
+        u.variant = world_->player.targetting ? UseVariant::Aimed : UseVariant::Plain;
     }
     uses_.push_back(u);
     running_ = static_cast<int>(uses_.size() - 1);
@@ -206,6 +216,13 @@ void SessionLog::Close(bool at_frame_top) {
     AbilityUse* u = Running();
     KORVA_INVARIANT(u != nullptr, "only a running use is closed");
     u->open = false;
+    // Counted once, now that its variant and outcome are known.
+    totals_.by_ability[static_cast<std::size_t>(u->ability)].Add(*u);
+    totals_.all_uses.Add(*u);
+    std::vector<UseOutcome>& seen = totals_.refusals_seen;
+    if (u->Refused() && std::find(seen.begin(), seen.end(), u->outcome) == seen.end()) {
+        seen.push_back(u->outcome);
+    }
     UseFrame& f = Note();
     f.closed = true;
     f.at_frame_top = at_frame_top;
@@ -403,7 +420,7 @@ void SessionLog::ClaimCharacters() {
             f.joined.push_back(c.weapons.empty()
                                    ? std::nullopt
                                    : std::optional<std::int32_t>(c.weapons.back().weapon));
-            u->variant = "summon";
+            u->variant = UseVariant::Summon;
             ++u->members_changed;
             ++totals_.squad_summoned;
             ++roster_;
@@ -427,7 +444,7 @@ void SessionLog::ClaimBlips() {
         return;
     }
     Note().dismissed += let_go;
-    u->variant = "dismissal";
+    u->variant = UseVariant::Dismissal;
     u->members_changed += let_go;
     totals_.squad_dismissed += static_cast<std::uint32_t>(let_go);
     roster_ = 0;
@@ -487,14 +504,14 @@ void SessionLog::ClaimTexts() {
                 f.ran_out = true;
                 continue;
             }
-            u->outcome = kShortOfKorva;
+            u->outcome = UseOutcome::ShortOfKorva;
             f.refused = true;
             f.korva_had = armour_;
-            f.korva_short_of = u->variant == "aimed" ? info.aimed_cost : info.cost;
+            f.korva_short_of = u->variant == UseVariant::Aimed ? info.aimed_cost : info.cost;
         } else if (info.refusal_text != nullptr && text == info.refusal_text) {
             u->outcome = info.refusal;
             if (u->ability == Ability::BodyguardSquad) {
-                u->variant = "summon"; // a tap that would have summoned
+                u->variant = UseVariant::Summon; // a tap that would have summoned
             }
             Note().refused = true;
         }

@@ -5,6 +5,7 @@
 //   AbilityUse          one press of an ability key, from start to end
 //   UseFrame            what one use did in one frame, before it is worded
 //   TimeValue, TimePos  the series the report draws
+//   UseTotals           the uses of one ability (or of all), counted once
 //   SessionTotals       the summary's figures
 //   BlastTally          the blasts as the report needs them, bounded
 //   SessionLog          the log: Begin, OnCall, AfterFrame, Finish
@@ -52,10 +53,10 @@ struct AbilityUse {
     Ability ability = Ability::ExplosionRing;
     std::uint64_t start_ms = 0; // when the dispatch found its key down
     std::uint64_t end_ms = 0;   // when it returned: its last query of its own key
-    std::string variant;        // "plain", "aimed", "summon", "dismissal", "" when it has none
-    std::string outcome;  // "" when it did its work; "not enough korva", "squad full", "not wanted"
-    bool ran_out = false; // a ring or trail that stopped for want of korva
-    bool fired = false;   // the rocket shove's shooter fired
+    UseVariant variant = UseVariant::None;
+    UseOutcome outcome = UseOutcome::Done;
+    bool ran_out = false;      // a ring or trail that stopped for want of korva
+    bool fired = false;        // the rocket shove's shooter fired
     bool anim_started = false; // its own animation began
     std::uint32_t spent = 0;
     std::uint32_t korva_before = 0;
@@ -69,7 +70,7 @@ struct AbilityUse {
     int wanted_before = -1;
     int wanted_after = -1; // -1: the use did not change the wanted level
     bool open = true;
-    bool Refused() const { return !outcome.empty(); }
+    bool Refused() const { return outcome != UseOutcome::Done; }
     // Did anything at all yet: spent, started its animation, set off a blast.
     bool Acted() const { return spent > 0 || anim_started || blasts > 0; }
 };
@@ -115,7 +116,31 @@ struct TimePos {
     float y = 0.0f;
 };
 
+// The uses of an ability, each counted once, as it closes (when its variant
+// and outcome are known): the summary, its JSON and the report read these.
+struct UseTotals {
+    std::uint64_t uses = 0; // every use the dispatch began, refused or not
+    std::array<std::uint64_t, kUseOutcomeCount> by_outcome{};
+    std::array<std::uint64_t, kUseVariantCount>
+        done_by_variant{}; // of the uses that did their work
+    std::uint64_t korva_spent = 0;
+    std::uint64_t blasts = 0;
+
+    std::uint64_t done() const { return by_outcome[static_cast<std::size_t>(UseOutcome::Done)]; }
+    std::uint64_t refused() const { return uses - done(); }
+    std::uint64_t done_as(UseVariant v) const {
+        return done_by_variant[static_cast<std::size_t>(v)];
+    }
+    std::uint64_t refused_as(UseOutcome o) const { return by_outcome[static_cast<std::size_t>(o)]; }
+    void Add(const AbilityUse& use);
+};
+
 struct SessionTotals {
+    std::array<UseTotals, kAbilityCount> by_ability{}; // in key order
+    UseTotals all_uses;                                // every ability's together
+    // Each outcome that refused a use once, in the order it first did.
+    std::vector<UseOutcome> refusals_seen;
+
     std::uint64_t frames = 0;
     std::uint64_t calls_closed = 0; // the plug-in's native calls, as each closed
     std::uint64_t end_ms = 0;
@@ -159,8 +184,8 @@ struct BlastTally {
     };
 
     std::uint64_t total = 0;
-    std::array<std::uint64_t, kAbilityCount> by_ability{};
-    std::uint64_t other = 0; // set off while no ability held the script
+    std::uint64_t other = 0; // set off while no ability held the script (the abilities'
+                             // own are in UseTotals)
     // Where the blasts with a finite place lie, all of them.
     bool any_place = false;
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;

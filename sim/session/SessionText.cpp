@@ -110,13 +110,13 @@ std::string UseFrameText(const AbilityUse& u, const UseFrame& f) {
         }
     }
     if (f.refused) {
-        if (u.outcome == kShortOfKorva) {
+        if (u.outcome == UseOutcome::ShortOfKorva) {
             parts.push_back("not enough korva (" + std::to_string(f.korva_had) + " of " +
                             std::to_string(f.korva_short_of) + ")");
         } else if (u.ability == Ability::BodyguardSquad) {
             parts.push_back("the squad is full, nothing spent");
         } else {
-            parts.push_back(u.outcome + ", nothing spent");
+            parts.push_back(std::string(OutcomeWord(u.outcome)) + ", nothing spent");
         }
     }
     for (const std::optional<std::int32_t>& weapon : f.joined) {
@@ -157,8 +157,9 @@ std::string UseFrameText(const AbilityUse& u, const UseFrame& f) {
     }
 
     std::string text = info.name;
-    if (f.opened && !u.variant.empty() && u.variant != "summon" && u.variant != "dismissal") {
-        text += ", " + u.variant;
+    // The variant chosen on entry; the squad's shows in what it did.
+    if (f.opened && (u.variant == UseVariant::Plain || u.variant == UseVariant::Aimed)) {
+        text += ", " + std::string(VariantWord(u.variant));
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         text += (i == 0 ? ": " : "; ") + parts[i];
@@ -320,51 +321,50 @@ std::string TimelineLine(const LogEntry& e) {
 // Summary
 //-----------------------------------------------------------------------------
 
-std::string SummaryText(const Scenario&, const RunResult& run) {
-    const SessionLog& log = run.log;
-    const SessionTotals& t = log.totals();
-    std::string out = "\nSummary\n";
+namespace {
 
-    // Uses that did their work, by ability in key order; refusals apart.
-    std::map<std::size_t, std::pair<int, int>> used; // ability -> (uses, aimed)
-    std::map<std::string, int> refused;
-    int uses = 0;
-    int refusals = 0;
-    for (const AbilityUse& u : log.uses()) {
-        if (u.Refused()) {
-            ++refused[u.outcome];
-            ++refusals;
+// The uses that did their work, by ability in key order, with the variants
+// worth a count; then the refusals, by outcome.
+std::string AbilitiesUsed(const SessionTotals& t) {
+    struct Counted {
+        UseVariant variant;
+        const char* one;
+        const char* many;
+    };
+    static constexpr Counted kCounted[] = {{UseVariant::Aimed, "aimed", "aimed"},
+                                           {UseVariant::Dismissal, "dismissal", "dismissals"}};
+    std::string out = Plural(t.all_uses.done(), "use", "uses");
+    std::string sep = ": ";
+    for (std::size_t index = 0; index < kAbilityCount; ++index) {
+        const UseTotals& a = t.by_ability[index];
+        if (a.done() == 0) {
             continue;
         }
-        ++uses;
-        auto& [n, special] = used[static_cast<std::size_t>(u.ability)];
-        ++n;
-        special += u.variant == "aimed" || u.variant == "dismissal";
-    }
-    std::string abilities = Plural(static_cast<std::uint64_t>(uses), "use", "uses");
-    std::string sep = ": ";
-    for (const auto& [index, counts] : used) {
-        const AbilityInfo& info = Abilities()[index];
-        abilities += sep + info.name + " " + std::to_string(counts.first);
-        if (counts.second > 0) {
-            bool squad = info.ability == Ability::BodyguardSquad;
-            abilities += " (" + std::to_string(counts.second) +
-                         (squad ? (counts.second == 1 ? " dismissal" : " dismissals") : " aimed") +
-                         ")";
+        out += sep + Abilities()[index].name + " " + std::to_string(a.done());
+        for (const Counted& c : kCounted) {
+            if (a.done_as(c.variant) > 0) {
+                out += " (" + Plural(a.done_as(c.variant), c.one, c.many) + ")";
+            }
         }
         sep = ", ";
     }
-    if (refusals > 0) {
-        abilities += "; " + Plural(static_cast<std::uint64_t>(refusals), "refusal", "refusals");
+    if (t.all_uses.refused() > 0) {
+        out += "; " + Plural(t.all_uses.refused(), "refusal", "refusals");
         sep = " (";
-        for (const auto& [why, n] : refused) {
-            abilities += sep + why + " " + std::to_string(n);
-            sep = ", ";
+        for (std::size_t o = 0; o < kUseOutcomeCount; ++o) {
+            auto outcome = static_cast<UseOutcome>(o);
+            if (outcome != UseOutcome::Done && t.all_uses.refused_as(outcome) > 0) {
+                out += sep + OutcomeWord(outcome) + " " +
+                       std::to_string(t.all_uses.refused_as(outcome));
+                sep = ", ";
+            }
         }
-        abilities += ")";
+        out += ")";
     }
-    out += Row("abilities used", abilities);
+    return out;
+}
 
+std::string KorvaMoved(const SessionTotals& t) {
     std::string korva = "spent " + std::to_string(t.korva_spent) + ", regained " +
                         std::to_string(t.korva_regained) + "; " + std::to_string(t.korva_start) +
                         " at the start, " + std::to_string(t.korva_end) + " at the end (maximum " +
@@ -373,22 +373,35 @@ std::string SummaryText(const Scenario&, const RunResult& run) {
         // Signed, so that start - spent + regained + this = end.
         korva += "; the scenario itself moved it by " + Signed(t.korva_moved_by_scenario);
     }
-    out += Row("korva", korva);
+    return korva;
+}
 
-    const BlastTally& tally = log.blasts();
-    std::string blasts = std::to_string(run.world.made.blasts);
-    sep = ": ";
+// Every blast the world made, then who set them off.
+std::string BlastsBy(const SessionTotals& t, const BlastTally& tally, std::uint64_t made) {
+    std::string blasts = std::to_string(made);
+    std::string sep = ": ";
     for (std::size_t index = 0; index < kAbilityCount; ++index) {
-        if (tally.by_ability[index] > 0) {
-            blasts += sep + Abilities()[index].name + " " + std::to_string(tally.by_ability[index]);
+        if (t.by_ability[index].blasts > 0) {
+            blasts +=
+                sep + Abilities()[index].name + " " + std::to_string(t.by_ability[index].blasts);
             sep = ", ";
         }
     }
     if (tally.other > 0) {
         blasts += sep + "other " + std::to_string(tally.other);
     }
-    out += Row("blasts", blasts);
+    return blasts;
+}
 
+} // namespace
+
+std::string SummaryText(const Scenario&, const RunResult& run) {
+    const SessionLog& log = run.log;
+    const SessionTotals& t = log.totals();
+    std::string out = "\nSummary\n";
+    out += Row("abilities used", AbilitiesUsed(t));
+    out += Row("korva", KorvaMoved(t));
+    out += Row("blasts", BlastsBy(t, log.blasts(), run.world.made.blasts));
     out += Row("squad", std::to_string(t.squad_summoned) + " summoned, " +
                             std::to_string(t.squad_dismissed) + " dismissed; " +
                             std::to_string(t.squad_end) + " at the end, " +

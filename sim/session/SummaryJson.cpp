@@ -13,34 +13,23 @@ std::string SummaryJson(const Scenario& scenario, const RunResult& run) {
     const SessionLog& log = run.log;
     const SessionTotals& t = log.totals();
 
+    // Every ability in key order; the refusals in the order each outcome
+    // first refused a use; the blasts of the abilities that set off any,
+    // then those no use set off.
     json uses_by = json::object();
-    for (const AbilityInfo& info : Abilities()) {
-        uses_by[info.name] = 0;
-    }
-    json refusals_by = json::object();
-    std::uint64_t uses = 0;
-    std::uint64_t refusals = 0;
-    for (const AbilityUse& u : log.uses()) {
-        if (u.Refused()) {
-            ++refusals;
-            refusals_by[u.outcome] = refusals_by.value(u.outcome, 0) + 1;
-            continue;
-        }
-        ++uses;
-        uses_by[InfoOf(u.ability).name] = uses_by[InfoOf(u.ability).name].get<int>() + 1;
-    }
-
-    // The abilities in key order, then the blasts no use set off.
-    const std::array<std::uint64_t, kAbilityCount>& by_ability = log.blasts().by_ability;
-    const std::uint64_t other = log.blasts().other;
     json blasts_by = json::object();
     for (std::size_t i = 0; i < kAbilityCount; ++i) {
-        if (by_ability[i] > 0) {
-            blasts_by[Abilities()[i].name] = by_ability[i];
+        uses_by[Abilities()[i].name] = t.by_ability[i].done();
+        if (t.by_ability[i].blasts > 0) {
+            blasts_by[Abilities()[i].name] = t.by_ability[i].blasts;
         }
     }
-    if (other > 0) {
-        blasts_by["other"] = other;
+    if (log.blasts().other > 0) {
+        blasts_by["other"] = log.blasts().other;
+    }
+    json refusals_by = json::object();
+    for (UseOutcome outcome : t.refusals_seen) {
+        refusals_by[OutcomeWord(outcome)] = t.all_uses.refused_as(outcome);
     }
 
     json s = json::object();
@@ -54,9 +43,9 @@ std::string SummaryJson(const Scenario& scenario, const RunResult& run) {
     s["calls"] = run.calls;
     s["ok"] = run.ok;
     s["fault"] = run.fault;
-    s["uses"] = uses;
+    s["uses"] = t.all_uses.done();
     s["uses_by_ability"] = uses_by;
-    s["refusals"] = refusals;
+    s["refusals"] = t.all_uses.refused();
     s["refusals_by_reason"] = refusals_by;
     s["blasts"] = run.world.made.blasts;
     s["blasts_by_ability"] = blasts_by;

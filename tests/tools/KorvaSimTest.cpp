@@ -229,18 +229,18 @@ const Example kExamples[] = {
          EXPECT_EQ(uses[0]->last_blasts_per_frame, 5u);
          EXPECT_TRUE(uses[1]->ran_out);
          EXPECT_EQ(uses[1]->korva_after, 0u);
-         EXPECT_EQ(uses[2]->outcome, "not enough korva");
+         EXPECT_EQ(uses[2]->outcome, sim::UseOutcome::ShortOfKorva);
      }},
     {"ground-slam.json",
      [](const sim::RunResult& r) {
          auto uses = UsesOf(r, sim::Ability::GroundSlam);
          ASSERT_EQ(uses.size(), 3u);
-         EXPECT_EQ(uses[0]->variant, "plain");
+         EXPECT_EQ(uses[0]->variant, sim::UseVariant::Plain);
          EXPECT_EQ(uses[0]->blasts, 2u);
-         EXPECT_EQ(uses[1]->variant, "aimed");
+         EXPECT_EQ(uses[1]->variant, sim::UseVariant::Aimed);
          EXPECT_EQ(uses[1]->blasts, 10u);
-         EXPECT_EQ(uses[2]->variant, "aimed");
-         EXPECT_EQ(uses[2]->outcome, "not enough korva");
+         EXPECT_EQ(uses[2]->variant, sim::UseVariant::Aimed);
+         EXPECT_EQ(uses[2]->outcome, sim::UseOutcome::ShortOfKorva);
      }},
     {"shock-trail.json",
      [](const sim::RunResult& r) {
@@ -257,7 +257,7 @@ const Example kExamples[] = {
          ASSERT_EQ(uses.size(), 3u);
          EXPECT_EQ(uses[0]->spent, 15u);
          EXPECT_EQ(uses[1]->spent, 30u);
-         EXPECT_EQ(uses[2]->outcome, "not enough korva");
+         EXPECT_EQ(uses[2]->outcome, sim::UseOutcome::ShortOfKorva);
      }},
     {"bodyguard-squad.json",
      [](const sim::RunResult& r) {
@@ -265,7 +265,7 @@ const Example kExamples[] = {
          EXPECT_EQ(r.log.totals().squad_dismissed, 7u);
          int full = 0;
          for (auto* u : UsesOf(r, sim::Ability::BodyguardSquad)) {
-             full += u->outcome == "squad full";
+             full += u->outcome == sim::UseOutcome::SquadFull;
          }
          EXPECT_EQ(full, 1);
      }},
@@ -284,8 +284,8 @@ const Example kExamples[] = {
          ASSERT_EQ(uses.size(), 4u);
          EXPECT_EQ(uses[0]->wanted_after, 5);
          EXPECT_EQ(uses[1]->wanted_after, 4);
-         EXPECT_EQ(uses[2]->outcome, "not enough korva");
-         EXPECT_EQ(uses[3]->outcome, "not wanted");
+         EXPECT_EQ(uses[2]->outcome, sim::UseOutcome::ShortOfKorva);
+         EXPECT_EQ(uses[3]->outcome, sim::UseOutcome::NotWanted);
      }},
     {"passive-fire-and-invincibility.json",
      [](const sim::RunResult& r) {

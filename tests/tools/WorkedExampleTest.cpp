@@ -91,13 +91,15 @@ TEST(WorkedExampleTest, TheMapsKeyPressPlaysToARingWithItsBlastsAndPrintsWhatThe
     ASSERT_EQ(run.log.uses().size(), 1u);
     const sim::AbilityUse& ring = run.log.uses().front();
     EXPECT_EQ(ring.ability, sim::Ability::ExplosionRing);
-    EXPECT_FALSE(ring.Refused()) << ring.outcome;
+    EXPECT_FALSE(ring.Refused()) << sim::OutcomeWord(ring.outcome);
     EXPECT_GT(ring.spent, 0u);
     EXPECT_GT(ring.blasts, 0u);
     EXPECT_EQ(ring.blasts, run.world.blasts.size());
     const sim::BlastTally& tally = run.log.blasts();
     EXPECT_EQ(tally.total, run.world.blasts.size());
-    EXPECT_EQ(tally.by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)], tally.total);
+    EXPECT_EQ(
+        run.log.totals().by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)].blasts,
+        tally.total);
     for (std::uint64_t i = 0; i < run.world.blasts.size(); ++i) {
         EXPECT_EQ(run.log.BlastOwner(i), sim::Ability::ExplosionRing);
     }

@@ -199,7 +199,7 @@ TEST_P(AbilityByKeyTest, OneUseOfTheKeysAbilityWithItsPriceAndBlasts) {
     ASSERT_EQ(p.run.log.uses().size(), 1u) << p.timeline;
     const sim::AbilityUse& u = p.run.log.uses()[0];
     EXPECT_EQ(u.ability, c.ability);
-    EXPECT_FALSE(u.Refused()) << u.outcome;
+    EXPECT_FALSE(u.Refused()) << sim::OutcomeWord(u.outcome);
     EXPECT_EQ(sim::KeyName(sim::InfoOf(u.ability).key), c.key);
     if (sim::InfoOf(u.ability).runs_while_held) {
         EXPECT_GT(u.spent, c.cost);
@@ -208,7 +208,7 @@ TEST_P(AbilityByKeyTest, OneUseOfTheKeysAbilityWithItsPriceAndBlasts) {
         EXPECT_EQ(u.spent, c.cost);
     }
     if (sim::InfoOf(u.ability).aimed_cost != 0) {
-        EXPECT_EQ(u.variant, c.aimed ? "aimed" : "plain");
+        EXPECT_EQ(u.variant, c.aimed ? sim::UseVariant::Aimed : sim::UseVariant::Plain);
     }
     std::vector<std::int32_t> kinds;
     for (const auto& [kind, n] : u.blast_kinds) {
@@ -239,15 +239,49 @@ TEST(SessionLogTest, TwoAbilitiesOfOnePriceAreToldApartByTheirKeys) {
     ASSERT_EQ(summons.size(), 1u) << p.timeline;
     ASSERT_EQ(rings.size(), 1u) << p.timeline;
     EXPECT_EQ(punches[0]->spent, 30u);
-    EXPECT_EQ(punches[0]->variant, "aimed");
+    EXPECT_EQ(punches[0]->variant, sim::UseVariant::Aimed);
     EXPECT_EQ(summons[0]->spent, 30u);
-    EXPECT_EQ(summons[0]->variant, "summon");
+    EXPECT_EQ(summons[0]->variant, sim::UseVariant::Summon);
     EXPECT_EQ(punches[0]->blast_kinds, (std::map<std::int32_t, std::uint32_t>{{2, 1}}));
     EXPECT_EQ(summons[0]->blast_kinds, (std::map<std::int32_t, std::uint32_t>{{7, 1}}));
     EXPECT_GT(rings[0]->blasts, 0u);
     EXPECT_EQ(rings[0]->blast_kinds.begin()->first, 2);
     EXPECT_TRUE(Has(p.summary, "3 uses: explosion ring 1, stun-punch blast 1 (1 aimed), "
                                "bodyguard squad 1\n"))
+        << p.summary;
+}
+
+// Each use is counted once, when it closes: the summary, its JSON and the
+// report read these totals, so a use the session ends in must be in them.
+TEST(SessionLogTest, EachUseIsCountedOnceWhenItClosesTheLastAtTheSessionsEnd) {
+    Played p = Play(Scenario(R"("armour": 1000, "max_armour": 1000, "aiming": true)",
+                             R"({"at_ms": 11500, "do": "tap", "key": "NUMPAD7"},
+                                {"at_ms": 13500, "do": "tap", "key": "NUMPAD9"},
+                                {"at_ms": 15500, "do": "tap", "key": "NUMPAD2"},
+                                {"at_ms": 17500, "do": "hold", "key": "NUMPAD5", "for_ms": 5000})"));
+    const auto& uses = p.run.log.uses();
+    ASSERT_EQ(uses.size(), 4u) << p.timeline;
+    ASSERT_EQ(uses[3].ability, sim::Ability::ExplosionRing);
+    EXPECT_EQ(uses[3].end_ms, p.run.log.totals().end_ms); // still held at the end
+
+    const sim::SessionTotals& t = p.run.log.totals();
+    auto of = [&](sim::Ability a) -> const sim::UseTotals& {
+        return t.by_ability[static_cast<std::size_t>(a)];
+    };
+    EXPECT_EQ(t.all_uses.uses, 4u);
+    EXPECT_EQ(t.all_uses.done(), 3u);
+    EXPECT_EQ(t.all_uses.refused_as(sim::UseOutcome::NotWanted), 1u);
+    EXPECT_EQ(t.refusals_seen, std::vector<sim::UseOutcome>{sim::UseOutcome::NotWanted});
+    EXPECT_EQ(of(sim::Ability::StunPunchBlast).done_as(sim::UseVariant::Aimed), 1u);
+    EXPECT_EQ(of(sim::Ability::GroundSlam).done_as(sim::UseVariant::Aimed), 1u);
+    EXPECT_EQ(of(sim::Ability::WantedLevelReduction).refused(), 1u);
+    EXPECT_EQ(of(sim::Ability::ExplosionRing).done(), 1u);
+    EXPECT_GT(uses[3].blasts, 0u);
+    EXPECT_EQ(of(sim::Ability::ExplosionRing).blasts, uses[3].blasts);
+    EXPECT_EQ(of(sim::Ability::ExplosionRing).korva_spent, uses[3].spent);
+    EXPECT_EQ(t.all_uses.korva_spent, t.korva_spent); // none spent outside a use
+    EXPECT_TRUE(Has(p.summary, "3 uses: explosion ring 1, ground slam 1 (1 aimed), stun-punch "
+                               "blast 1 (1 aimed); 1 refusal (not wanted 1)\n"))
         << p.summary;
 }
 
@@ -468,7 +502,7 @@ TEST(SessionLogTest, ALongHoldIsCountedExactlyAndKeptInBoundedForm) {
     const sim::BlastTally& tally = p.run.log.blasts();
     EXPECT_EQ(tally.total, made);
     const std::uint64_t ring =
-        tally.by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)];
+        p.run.log.totals().by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)].blasts;
     EXPECT_EQ(ring + tally.other, made);
     ASSERT_EQ(p.run.log.uses().size(), 1u);
     EXPECT_EQ(p.run.log.uses()[0].blasts, ring);
