@@ -73,7 +73,7 @@ LiveSession::~LiveSession() {
 
 bool LiveSession::StepFrame() {
     bool ran = host_->RunFrames(1);
-    log_.AfterFrame(host_->world(), host_->timeline(), host_->clock());
+    log_.AfterFrame();
     return ran;
 }
 

@@ -123,11 +123,9 @@ void UseTotals::Add(const AbilityUse& u) {
 
 void SessionLog::Begin(Host& host) {
     host_ = &host;
-    world_ = &host.world();
-    clock_ = &host.clock();
     host.SetCallObserver(this);
 
-    const World& w = *world_;
+    const World& w = world();
     armour_ = w.player_char().armour;
     max_ = w.player.max_armour;
     wanted_level_ = w.player.wanted_level;
@@ -143,11 +141,11 @@ void SessionLog::Begin(Host& host) {
 }
 
 void SessionLog::OnCall(const ObservedCall& call) {
-    if (world_ == nullptr) {
+    if (host_ == nullptr) {
         return;
     }
     ++totals_.calls_closed;
-    const std::uint64_t now = clock_->now_ms();
+    const std::uint64_t now = host_->clock().now_ms();
     if (!frame_started_) {
         // The first call of a frame (a Wait closing as the script resumes):
         // whatever changed since the last frame, the plug-in did not do.
@@ -177,7 +175,7 @@ void SessionLog::KeyQuery(int virtual_key, std::uint64_t now_ms) {
         Close(false);
     }
     const AbilityInfo* info = AbilityOnKey(virtual_key);
-    if (info != nullptr && world_->keys.IsDownKey(virtual_key)) {
+    if (info != nullptr && world().keys.IsDownKey(virtual_key)) {
         Claim(now_ms);
         Open(*info, now_ms);
         use_begun_ms_[info->key & 255] = now_ms;
@@ -187,6 +185,10 @@ void SessionLog::KeyQuery(int virtual_key, std::uint64_t now_ms) {
 //-----------------------------------------------------------------------------
 // Uses
 //-----------------------------------------------------------------------------
+
+const World& SessionLog::world() const {
+    return host_->world();
+}
 
 AbilityUse* SessionLog::Running() {
     return running_ < 0 ? nullptr : &uses_[static_cast<std::size_t>(running_)];
@@ -200,10 +202,10 @@ void SessionLog::Open(const AbilityInfo& info, std::uint64_t now_ms) {
     u.end_ms = now_ms;
     u.korva_before = armour_;
     u.korva_after = armour_;
-    u.wanted_before = world_->player.wanted_level;
+    u.wanted_before = world().player.wanted_level;
     if (info.aimed_cost != 0) {
         // The variant is chosen on entry, from whether the player aims.
-        u.variant = world_->player.targetting ? UseVariant::Aimed : UseVariant::Plain;
+        u.variant = world().player.targetting ? UseVariant::Aimed : UseVariant::Plain;
     }
     uses_.push_back(u);
     running_ = static_cast<int>(uses_.size() - 1);
@@ -250,15 +252,17 @@ UseFrame& SessionLog::Note() {
 void SessionLog::FrameStart(std::uint64_t now_ms) {
     // Korva the scenario set shows as a difference in the armour journal
     // (ClaimKorva); the wanted level has no journal, so it is read here.
-    if (world_->player.wanted_level != wanted_level_) {
-        wanted_level_ = world_->player.wanted_level;
+    if (world().player.wanted_level != wanted_level_) {
+        wanted_level_ = world().player.wanted_level;
         wanted_.push_back(TimeValue{now_ms, wanted_level_});
         totals_.wanted_most = std::max(totals_.wanted_most, wanted_level_);
     }
 }
 
-void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clock) {
-    KORVA_INVARIANT(&w == world_, "the log reads the world of its own host");
+void SessionLog::AfterFrame() {
+    KORVA_INVARIANT(host_ != nullptr, "a frame comes between Begin and Finish");
+    const World& w = world();
+    const Clock& clock = host_->clock();
     const std::uint64_t now = clock.now_ms();
     totals_.frames = clock.frames();
     totals_.end_ms = now;
@@ -267,7 +271,7 @@ void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clo
     }
     Claim(now);
 
-    ScenarioEvents(tl, now);
+    ScenarioEvents(host_->timeline(), now);
     WriteUseFrames(w, now, true);
     Passives(w, now);
     Texts(w);
@@ -279,7 +283,10 @@ void SessionLog::AfterFrame(const World& w, const Timeline& tl, const Clock& clo
     frame_started_ = false;
 }
 
-void SessionLog::Finish(const World& w, const Clock& clock) {
+void SessionLog::Finish() {
+    KORVA_INVARIANT(host_ != nullptr, "Finish follows Begin");
+    const World& w = world();
+    const Clock& clock = host_->clock();
     const std::uint64_t now = clock.now_ms();
     Claim(now);
     if (AbilityUse* u = Running()) {
@@ -288,12 +295,7 @@ void SessionLog::Finish(const World& w, const Clock& clock) {
     }
     WriteUseFrames(w, now, false);
     frame_.clear();
-    if (host_ != nullptr) {
-        host_->SetCallObserver(nullptr);
-    }
-    host_ = nullptr;
-    world_ = nullptr;
-    clock_ = nullptr;
+    host_->SetCallObserver(nullptr);
 
     totals_.frames = clock.frames();
     totals_.end_ms = now;
@@ -306,6 +308,7 @@ void SessionLog::Finish(const World& w, const Clock& clock) {
         totals_.wanted_most =
             std::max<std::int32_t>(totals_.wanted_most, static_cast<std::int32_t>(v.value));
     }
+    host_ = nullptr;
 }
 
 //-----------------------------------------------------------------------------
@@ -333,7 +336,7 @@ void SessionLog::ScenarioMovedKorva(std::uint32_t to) {
 // the journal comes in pairs; a change that does not follow from the entry
 // before was the scenario's.
 void SessionLog::ClaimKorva(std::uint64_t now_ms) {
-    const auto& journal = world_->armour_changes;
+    const auto& journal = world().armour_changes;
     KORVA_INVARIANT(armour_seen_ >= journal.first(),
                     "the session log keeps up with the armour changes");
     while (armour_seen_ < journal.size()) {
@@ -371,8 +374,8 @@ void SessionLog::ClaimKorva(std::uint64_t now_ms) {
         }
         armour_ = after;
     }
-    if (world_->player_char().armour != armour_) {
-        ScenarioMovedKorva(world_->player_char().armour);
+    if (world().player_char().armour != armour_) {
+        ScenarioMovedKorva(world().player_char().armour);
     }
 }
 
@@ -384,7 +387,7 @@ std::optional<Ability> SessionLog::BlastOwner(std::uint64_t number) const {
 }
 
 void SessionLog::ClaimBlasts() {
-    const auto& blasts = world_->blasts;
+    const auto& blasts = world().blasts;
     // The world keeps its newest blasts only; the log claims after every
     // frame and every ability's turn, far within them.
     KORVA_INVARIANT(blasts_seen_ >= blasts.first(), "the session log keeps up with the blasts");
@@ -408,7 +411,7 @@ void SessionLog::ClaimBlasts() {
 
 // Members join with a blip; the rocket shove's shooter is invisible.
 void SessionLog::ClaimCharacters() {
-    const auto& chars = world_->chars;
+    const auto& chars = world().chars;
     AbilityUse* u = Running();
     for (; chars_seen_ < chars.size(); ++chars_seen_) {
         const Character& c = chars[chars_seen_];
@@ -432,7 +435,7 @@ void SessionLog::ClaimCharacters() {
 
 // The squad is let go by removing its blips.
 void SessionLog::ClaimBlips() {
-    const auto& blips = world_->blips;
+    const auto& blips = world().blips;
     blip_live_.resize(blips.size(), true);
     int let_go = 0;
     for (std::size_t i = 0; i < blips.size(); ++i) {
@@ -451,7 +454,7 @@ void SessionLog::ClaimBlips() {
 }
 
 void SessionLog::ClaimShots() {
-    const auto& shots = world_->shots;
+    const auto& shots = world().shots;
     AbilityUse* u = Running();
     for (; shots_seen_ < shots.size(); ++shots_seen_) {
         if (u == nullptr) {
@@ -476,7 +479,7 @@ void SessionLog::ClaimAnims() {
     if (*info.anim == '\0') {
         return;
     }
-    for (const PlayingAnim& a : world_->player_char().anims) {
+    for (const PlayingAnim& a : world().player_char().anims) {
         if (a.from_task && a.started_ms >= u->start_ms && a.group == info.group &&
             a.name == info.anim) {
             u->anim_started = true;
@@ -489,7 +492,7 @@ void SessionLog::ClaimAnims() {
 // The messages that end a press: korva short on entry (a refusal) or while a
 // ring or trail runs (it ran out); the squad full; not wanted.
 void SessionLog::ClaimTexts() {
-    const auto& texts = world_->texts;
+    const auto& texts = world().texts;
     AbilityUse* u = Running();
     for (; texts_claimed_ < texts.size(); ++texts_claimed_) {
         if (u == nullptr) {
@@ -519,7 +522,7 @@ void SessionLog::ClaimTexts() {
 }
 
 void SessionLog::ClaimWanted(std::uint64_t now_ms) {
-    std::int32_t level = world_->player.wanted_level;
+    std::int32_t level = world().player.wanted_level;
     if (level == wanted_level_) {
         return;
     }

@@ -208,14 +208,15 @@ class SessionLog : public CallObserver {
     static constexpr std::uint64_t kMeterEveryMs = 5000;
 
     // The state before the first frame. From here until Finish the log
-    // watches the host's calls and reads its world while the plug-in runs.
+    // watches the host's calls and reads its world, clock and timeline (the
+    // host is its one source of them) while the plug-in runs.
     void Begin(Host& host);
     // Every call of the plug-in, as it closes.
     void OnCall(const ObservedCall& call) override;
     // After every frame of the host.
-    void AfterFrame(const World& world, const Timeline& timeline, const Clock& clock);
-    // At the end of the run: closes what is still open.
-    void Finish(const World& world, const Clock& clock);
+    void AfterFrame();
+    // At the end of the run: closes what is still open, and lets the host go.
+    void Finish();
 
     const std::vector<LogEntry>& entries() const { return entries_; }
     const std::vector<AbilityUse>& uses() const { return uses_; }
@@ -274,10 +275,9 @@ class SessionLog : public CallObserver {
     void Meter(const World& w, std::uint64_t now_ms);
     int SquadSize(const World& w) const;
 
-    // While the session runs.
+    // While the session runs: the host, and its world.
     Host* host_ = nullptr;
-    const World* world_ = nullptr;
-    const Clock* clock_ = nullptr;
+    const World& world() const;
     std::vector<LogEntry> entries_;
     std::vector<AbilityUse> uses_;
     int running_ = -1; // index into uses_ of the use that holds the script

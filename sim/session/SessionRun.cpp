@@ -44,7 +44,7 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
         progress.end_frames = (result.duration_ms + result.frame_ms - 1) / result.frame_ms;
         while (host.clock().now_ms() < result.duration_ms) {
             bool ran = host.RunFrames(1);
-            result.log.AfterFrame(host.world(), host.timeline(), host.clock());
+            result.log.AfterFrame();
             if (!ran) {
                 break;
             }
@@ -58,7 +58,7 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
                 }
             }
         }
-        result.log.Finish(host.world(), host.clock());
+        result.log.Finish();
         result.fault = host.fault();
         // The log saw every call close but the Wait the script is left in.
         result.calls = result.log.totals().calls_closed + (host.ScriptWaiting() ? 1 : 0);
