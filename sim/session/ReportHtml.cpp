@@ -3,10 +3,14 @@
 // Index
 //   Sizes and colours     where the pictures stand, the abilities' colours
 //   Small helpers         HTML escaping, SVG numbers, grid steps
-//   The map               MapView (metres to the drawing), MapSvg
-//   The charts            ChartSvg: a value over game time, the uses marked
+//   The map               MapView (metres to the drawing), MapOf (its extent);
+//                         MapSvg: the frame, the grid, the player's way, the
+//                         blasts, the rockets, the squad, the player
+//   The charts            ChartScale; ChartSvg: the frame, the axes, the uses
+//                         marked, the series as steps
 //   The page's layout     PictureLayoutCss, Chip
-//   The page              ReportHtml: heading, pictures, legend, the uses'
+//   The page              ReportHtml: the top and style sheet, the heading,
+//                         the pictures, the slider, the legend, the uses'
 //                         table, the timeline, the slider's script
 
 #include "session/ReportHtml.h"
@@ -136,28 +140,31 @@ class MapView {
     double x0_ = 0, y1_ = 0, span_ = 1, scale_ = 1;
 };
 
-std::string MapSvg(const RunResult& run) {
-    const World& w = run.world;
-    const SessionLog& log = run.log;
+// Everything the map shows, with a margin: the player's way, the blasts, the
+// characters other than the player, the rocket's starts.
+MapView MapOf(const RunResult& run) {
     Box box;
-    for (const TimePos& p : log.path()) {
+    for (const TimePos& p : run.log.path()) {
         box.Add(p.x, p.y);
     }
-    const BlastTally& tally = log.blasts();
+    const BlastTally& tally = run.log.blasts();
     if (tally.any_place) {
         box.Add(tally.x0, tally.y0);
         box.Add(tally.x1, tally.y1);
     }
-    for (const Character& c : w.chars) {
+    for (const Character& c : run.world.chars) {
         if (!c.is_player) {
             box.Add(c.pos.x, c.pos.y);
         }
     }
-    for (const Shot& s : w.shots) {
+    for (const Shot& s : run.world.shots) {
         box.Add(s.from.x, s.from.y);
     }
-    MapView v(box);
+    return MapView(box);
+}
 
+// The drawing's opening: its size, the clip and the rocket's arrowhead, the ground.
+std::string MapFrameSvg() {
     std::string svg = "<svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                       std::to_string(kMapSize) + "\" height=\"" + std::to_string(kMapSize) +
                       "\" viewBox=\"0 0 " + std::to_string(kMapSize) + " " +
@@ -169,10 +176,14 @@ std::string MapSvg(const RunResult& run) {
            "L10,5 L0,10 z\" fill=\"#d62828\"/></marker></defs>\n";
     svg += "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(kMapSize) + "\" height=\"" +
            std::to_string(kMapSize) + "\" fill=\"" + kMapGround + "\" stroke=\"#b9c4aa\"/>\n";
+    return svg;
+}
 
-    // Grid, in metres.
+// The grid, in metres, and its legend.
+std::string MapGridSvg(const MapView& v) {
     double step = NiceStep(v.span(), 8);
-    svg += "<g stroke=\"#d3dcc6\" stroke-width=\"1\" font-size=\"10\" fill=\"#7d8a6c\">\n";
+    std::string svg =
+        "<g stroke=\"#d3dcc6\" stroke-width=\"1\" font-size=\"10\" fill=\"#7d8a6c\">\n";
     for (double gx = std::ceil(v.x0() / step) * step; gx <= v.x0() + v.span(); gx += step) {
         double px = v.X(gx);
         svg += "<line x1=\"" + N(px) + "\" y1=\"0\" x2=\"" + N(px) + "\" y2=\"" +
@@ -188,24 +199,30 @@ std::string MapSvg(const RunResult& run) {
     svg += "</g>\n<text x=\"" + std::to_string(kMapSize - 150) +
            "\" y=\"16\" font-size=\"11\" fill=\"#56614a\">grid: " + Fixed(step, 0) +
            " m, north up</text>\n";
+    return svg;
+}
 
-    svg += "<g clip-path=\"url(#mapclip)\">\n";
-    // The player's way.
-    if (log.path().size() > 1) {
-        svg += "<polyline fill=\"none\" stroke=\"#3b3b3b\" stroke-width=\"2\" "
-               "stroke-dasharray=\"5 4\" points=\"";
-        for (const TimePos& p : log.path()) {
-            svg += N(v.X(p.x)) + "," + N(v.Y(p.y)) + " ";
-        }
-        svg += "\"/>\n";
+std::string PlayerWaySvg(const MapView& v, const std::vector<TimePos>& path) {
+    if (path.size() <= 1) {
+        return "";
     }
-    // Blasts, the oldest first so the newest are on top: all of them, or as
-    // many as a map can show, drawn at random from all (BlastTally).
+    std::string svg = "<polyline fill=\"none\" stroke=\"#3b3b3b\" stroke-width=\"2\" "
+                      "stroke-dasharray=\"5 4\" points=\"";
+    for (const TimePos& p : path) {
+        svg += N(v.X(p.x)) + "," + N(v.Y(p.y)) + " ";
+    }
+    svg += "\"/>\n";
+    return svg;
+}
+
+// Blasts, the oldest first so the newest are on top: all of them, or as
+// many as a map can show, drawn at random from all (BlastTally).
+std::string BlastsSvg(const MapView& v, const BlastTally& tally) {
     std::vector<BlastTally::Drawn> drawn = tally.sample;
     std::sort(
         drawn.begin(), drawn.end(),
         [](const BlastTally::Drawn& a, const BlastTally::Drawn& b) { return a.number < b.number; });
-    svg += "<g id=\"blasts\">\n";
+    std::string svg = "<g id=\"blasts\">\n";
     for (const BlastTally::Drawn& d : drawn) {
         const Blast& b = d.blast;
         if (!std::isfinite(b.pos.x) || !std::isfinite(b.pos.y)) {
@@ -227,9 +244,14 @@ std::string MapSvg(const RunResult& run) {
                std::to_string(drawn.size()) + " of " + std::to_string(tally.total) +
                " blasts shown, drawn at random</text>\n";
     }
-    // The rocket's line, from the shooter a long way ahead: drawn to the
-    // edge of the map, where its arrowhead shows the way it went on.
-    for (const Shot& s : w.shots) {
+    return svg;
+}
+
+// The rocket's line, from the shooter a long way ahead: drawn to the edge
+// of the map, where its arrowhead shows the way it went on.
+std::string RocketsSvg(const MapView& v, const std::vector<Shot>& shots) {
+    std::string svg;
+    for (const Shot& s : shots) {
         double fx = v.X(s.from.x), fy = v.Y(s.from.y), tx = v.X(s.to.x), ty = v.Y(s.to.y);
         double f = 1.0;
         const double lo = 4.0, hi = kMapSize - 4.0;
@@ -251,9 +273,14 @@ std::string MapSvg(const RunResult& run) {
                " l10,10 m0,-10 "
                "l-10,10\" stroke=\"#444\" stroke-width=\"2\"/>\n";
     }
-    // The squad: members in the order they were summoned.
+    return svg;
+}
+
+// The squad: members in the order they were summoned.
+std::string SquadSvg(const MapView& v, const std::vector<Character>& chars) {
+    std::string svg;
     int member = 0;
-    for (const Character& c : w.chars) {
+    for (const Character& c : chars) {
         if (c.is_player || c.blip == 0) {
             continue;
         }
@@ -270,32 +297,48 @@ std::string MapSvg(const RunResult& run) {
                "</text><title>squad member " + std::to_string(member) + (gone ? " (gone)" : "") +
                "</title></g>\n";
     }
-    // The player, where the session ended.
-    const Vec3& me = w.player_char().pos;
-    svg += "<circle cx=\"" + N(v.X(me.x)) + "\" cy=\"" + N(v.Y(me.y)) +
-           "\" r=\"7\" fill=\"#111\" stroke=\"#fff\" stroke-width=\"2\"><title>the player at the "
-           "end</title></circle>\n";
-    if (!log.path().empty()) {
-        const TimePos& s = log.path().front();
+    return svg;
+}
+
+// The player where the session ended, and where it began.
+std::string PlayerSvg(const MapView& v, const Vec3& me, const std::vector<TimePos>& path) {
+    std::string svg = "<circle cx=\"" + N(v.X(me.x)) + "\" cy=\"" + N(v.Y(me.y)) +
+                      "\" r=\"7\" fill=\"#111\" stroke=\"#fff\" stroke-width=\"2\"><title>the "
+                      "player at the end</title></circle>\n";
+    if (!path.empty()) {
+        const TimePos& s = path.front();
         svg += "<circle cx=\"" + N(v.X(s.x)) + "\" cy=\"" + N(v.Y(s.y)) +
                "\" r=\"5\" fill=\"none\" stroke=\"#111\" stroke-width=\"2\"><title>the player at "
                "the start</title></circle>\n";
     }
+    return svg;
+}
+
+std::string MapSvg(const RunResult& run) {
+    const MapView v = MapOf(run);
+    std::string svg = MapFrameSvg() + MapGridSvg(v);
+    svg += "<g clip-path=\"url(#mapclip)\">\n";
+    svg += PlayerWaySvg(v, run.log.path());
+    svg += BlastsSvg(v, run.log.blasts());
+    svg += RocketsSvg(v, run.world.shots);
+    svg += SquadSvg(v, run.world.chars);
+    svg += PlayerSvg(v, run.world.player_char().pos, run.log.path());
     svg += "</g>\n</svg>\n";
     return svg;
 }
 
-// A chart of a value over game time, with every ability use marked.
-std::string ChartSvg(const char* id, const char* title, const std::vector<TimeValue>& values,
-                     const std::vector<TimeValue>* ceiling, const char* colour, double y_max,
-                     std::uint64_t end_ms, const std::vector<AbilityUse>& uses,
-                     bool integer_steps) {
-    const double pw = kChartW - kPlotLeft - kPlotRight;
-    const double ph = kChartH - kPlotTop - kPlotBottom;
-    double t_max = std::max<double>(1.0, static_cast<double>(end_ms));
-    auto X = [&](double t) { return kPlotLeft + t / t_max * pw; };
-    auto Y = [&](double v) { return kPlotTop + ph - std::min(v, y_max) / y_max * ph; };
+// Game time and a value to a chart's plot area.
+struct ChartScale {
+    double pw = kChartW - kPlotLeft - kPlotRight;
+    double ph = kChartH - kPlotTop - kPlotBottom;
+    double t_max = 1.0;
+    double y_max = 1.0;
+    double X(double t) const { return kPlotLeft + t / t_max * pw; }
+    double Y(double v) const { return kPlotTop + ph - std::min(v, y_max) / y_max * ph; }
+};
 
+// The drawing's opening, its ground and its title.
+std::string ChartFrameSvg(const char* id, const char* title) {
     std::string svg = std::string("<svg id=\"") + id +
                       "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kChartW) +
                       "\" height=\"" + std::to_string(kChartH) + "\" viewBox=\"0 0 " +
@@ -305,70 +348,92 @@ std::string ChartSvg(const char* id, const char* title, const std::vector<TimeVa
     svg += std::string("<text x=\"12\" y=\"20\" font-size=\"14\" font-weight=\"bold\" "
                        "fill=\"#222\">") +
            title + "</text>\n";
+    return svg;
+}
 
-    // Axes and grid.
+// The value's grid lines, the seconds under the plot, the time axis.
+std::string ChartAxesSvg(const ChartScale& c, bool integer_steps) {
     // Whole steps for a count such as the wanted level: one line a star up
     // to six, fewer and wider steps above (the scenario may set 100).
-    double ystep = integer_steps ? std::max(1.0, NiceStep(y_max, 6)) : NiceStep(y_max, 5);
-    svg += "<g font-size=\"10\" fill=\"#777\">\n";
-    for (double yv = 0; yv <= y_max + 1e-9; yv += ystep) {
-        svg += "<line x1=\"" + N(kPlotLeft) + "\" y1=\"" + N(Y(yv)) + "\" x2=\"" +
-               N(kPlotLeft + pw) + "\" y2=\"" + N(Y(yv)) + "\" stroke=\"#eeeeee\"/><text x=\"" +
-               N(kPlotLeft - 6) + "\" y=\"" + N(Y(yv) + 3) + "\" text-anchor=\"end\">" +
+    double ystep = integer_steps ? std::max(1.0, NiceStep(c.y_max, 6)) : NiceStep(c.y_max, 5);
+    std::string svg = "<g font-size=\"10\" fill=\"#777\">\n";
+    for (double yv = 0; yv <= c.y_max + 1e-9; yv += ystep) {
+        svg += "<line x1=\"" + N(kPlotLeft) + "\" y1=\"" + N(c.Y(yv)) + "\" x2=\"" +
+               N(kPlotLeft + c.pw) + "\" y2=\"" + N(c.Y(yv)) + "\" stroke=\"#eeeeee\"/><text x=\"" +
+               N(kPlotLeft - 6) + "\" y=\"" + N(c.Y(yv) + 3) + "\" text-anchor=\"end\">" +
                Fixed(yv, 0) + "</text>\n";
     }
-    double tstep = NiceStep(t_max / 1000.0, 10);
-    for (double ts = 0; ts * 1000.0 <= t_max + 1e-9; ts += tstep) {
-        svg += "<text x=\"" + N(X(ts * 1000.0)) + "\" y=\"" + N(kPlotTop + ph + 14) +
+    double tstep = NiceStep(c.t_max / 1000.0, 10);
+    for (double ts = 0; ts * 1000.0 <= c.t_max + 1e-9; ts += tstep) {
+        svg += "<text x=\"" + N(c.X(ts * 1000.0)) + "\" y=\"" + N(kPlotTop + c.ph + 14) +
                "\" text-anchor=\"middle\">" + Fixed(ts, 0) + "</text>\n";
     }
-    svg += "<text x=\"" + N(kPlotLeft + pw) + "\" y=\"" + N(kChartH - 6) +
+    svg += "<text x=\"" + N(kPlotLeft + c.pw) + "\" y=\"" + N(kChartH - 6) +
            "\" text-anchor=\"end\">game time, s</text>\n</g>\n";
-    svg += "<line x1=\"" + N(kPlotLeft) + "\" y1=\"" + N(kPlotTop + ph) + "\" x2=\"" +
-           N(kPlotLeft + pw) + "\" y2=\"" + N(kPlotTop + ph) + "\" stroke=\"#999\"/>\n";
+    svg += "<line x1=\"" + N(kPlotLeft) + "\" y1=\"" + N(kPlotTop + c.ph) + "\" x2=\"" +
+           N(kPlotLeft + c.pw) + "\" y2=\"" + N(kPlotTop + c.ph) + "\" stroke=\"#999\"/>\n";
+    return svg;
+}
 
-    // Ability uses: a band for the time each held the script, a line at its start.
+// Ability uses: a band for the time each held the script, a line at its
+// start (dashed for a refusal), its key above.
+std::string UseMarksSvg(const ChartScale& c, const std::vector<AbilityUse>& uses) {
+    std::string svg;
     for (const AbilityUse& u : uses) {
-        const char* c = AbilityColour(u.ability);
-        double x0 = X(static_cast<double>(u.start_ms));
-        double x1 = X(static_cast<double>(std::max(u.end_ms, u.start_ms)));
+        const char* colour = AbilityColour(u.ability);
+        double x0 = c.X(static_cast<double>(u.start_ms));
+        double x1 = c.X(static_cast<double>(std::max(u.end_ms, u.start_ms)));
         svg += "<g class=\"use\"><rect x=\"" + N(x0) + "\" y=\"" + N(kPlotTop) + "\" width=\"" +
-               N(std::max(1.0, x1 - x0)) + "\" height=\"" + N(ph) + "\" fill=\"" + c +
+               N(std::max(1.0, x1 - x0)) + "\" height=\"" + N(c.ph) + "\" fill=\"" + colour +
                "\" fill-opacity=\"0.10\"/><line x1=\"" + N(x0) + "\" y1=\"" + N(kPlotTop - 4) +
-               "\" x2=\"" + N(x0) + "\" y2=\"" + N(kPlotTop + ph) + "\" stroke=\"" + c +
+               "\" x2=\"" + N(x0) + "\" y2=\"" + N(kPlotTop + c.ph) + "\" stroke=\"" + colour +
                "\" stroke-width=\"3\"" + (u.Refused() ? " stroke-dasharray=\"4 3\"" : "") +
                "/><text x=\"" + N(x0) + "\" y=\"" + N(kPlotTop - 7) +
-               "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" + c + "\">" +
+               "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" + colour + "\">" +
                KeyName(InfoOf(u.ability).key).substr(6) + "</text><title>" +
                Fixed(u.start_ms / 1000.0, 2) + " s: " + InfoOf(u.ability).name +
                (u.variant == UseVariant::None ? "" : ", " + std::string(VariantWord(u.variant))) +
                (u.Refused() ? " (" + std::string(OutcomeWord(u.outcome)) + ")" : "") +
                "</title></g>\n";
     }
+    return svg;
+}
 
-    auto steps = [&](const std::vector<TimeValue>& vals, const char* stroke, double width,
-                     const char* dash) {
-        if (vals.empty()) {
-            return std::string();
-        }
-        std::string pts;
-        double last = static_cast<double>(vals.front().value);
-        pts += N(X(0)) + "," + N(Y(last)) + " ";
-        for (const TimeValue& tv : vals) {
-            double x = X(static_cast<double>(tv.t_ms));
-            pts += N(x) + "," + N(Y(last)) + " ";
-            last = static_cast<double>(tv.value);
-            pts += N(x) + "," + N(Y(last)) + " ";
-        }
-        pts += N(X(t_max)) + "," + N(Y(last));
-        return std::string("<polyline fill=\"none\" stroke=\"") + stroke + "\" stroke-width=\"" +
-               N(width) + "\"" + (dash ? std::string(" stroke-dasharray=\"") + dash + "\"" : "") +
-               " points=\"" + pts + "\"/>\n";
-    };
-    if (ceiling) {
-        svg += steps(*ceiling, "#9a9a9a", 1.5, "6 4");
+// A series as steps: each value holds until the next, the last to the end.
+std::string StepsSvg(const ChartScale& c, const std::vector<TimeValue>& vals, const char* stroke,
+                     double width, const char* dash) {
+    if (vals.empty()) {
+        return std::string();
     }
-    svg += steps(values, colour, 3.0, nullptr);
+    std::string pts;
+    double last = static_cast<double>(vals.front().value);
+    pts += N(c.X(0)) + "," + N(c.Y(last)) + " ";
+    for (const TimeValue& tv : vals) {
+        double x = c.X(static_cast<double>(tv.t_ms));
+        pts += N(x) + "," + N(c.Y(last)) + " ";
+        last = static_cast<double>(tv.value);
+        pts += N(x) + "," + N(c.Y(last)) + " ";
+    }
+    pts += N(c.X(c.t_max)) + "," + N(c.Y(last));
+    return std::string("<polyline fill=\"none\" stroke=\"") + stroke + "\" stroke-width=\"" +
+           N(width) + "\"" + (dash ? std::string(" stroke-dasharray=\"") + dash + "\"" : "") +
+           " points=\"" + pts + "\"/>\n";
+}
+
+// A chart of a value over game time, with every ability use marked.
+std::string ChartSvg(const char* id, const char* title, const std::vector<TimeValue>& values,
+                     const std::vector<TimeValue>* ceiling, const char* colour, double y_max,
+                     std::uint64_t end_ms, const std::vector<AbilityUse>& uses,
+                     bool integer_steps) {
+    ChartScale c;
+    c.t_max = std::max<double>(1.0, static_cast<double>(end_ms));
+    c.y_max = y_max;
+    std::string svg = ChartFrameSvg(id, title) + ChartAxesSvg(c, integer_steps);
+    svg += UseMarksSvg(c, uses);
+    if (ceiling) {
+        svg += StepsSvg(c, *ceiling, "#9a9a9a", 1.5, "6 4");
+    }
+    svg += StepsSvg(c, values, colour, 3.0, nullptr);
     svg += "</svg>\n";
     return svg;
 }
@@ -430,14 +495,10 @@ const char* AbilityColour(Ability a) {
     return "#000000";
 }
 
-std::string ReportHtml(const Scenario& scenario, const RunResult& run, const std::string& text) {
-    const SessionLog& log = run.log;
-    const SessionTotals& t = log.totals();
-    std::uint64_t end_ms = std::max<std::uint64_t>(t.end_ms, 1);
+namespace {
 
-    const std::uint64_t used = t.all_uses.done();
-    const std::uint64_t refused = t.all_uses.refused();
-
+// The page's opening, its title and its style sheet.
+std::string PageTopHtml(const Scenario& scenario) {
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
     html += "<title>Korva report: " + Esc(scenario.name) + "</title>\n";
     html +=
@@ -456,9 +517,15 @@ td, th { border-bottom: 1px solid #e3e3e3; padding: 3px 10px 3px 0; text-align: 
 pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; overflow-x: auto; }
 </style></head><body>
 )";
+    return html;
+}
 
-    // Heading and the figures that matter most.
-    html +=
+// The heading and the figures that matter most.
+std::string HeadingHtml(const Scenario& scenario, const RunResult& run) {
+    const SessionTotals& t = run.log.totals();
+    const std::uint64_t used = t.all_uses.done();
+    const std::uint64_t refused = t.all_uses.refused();
+    std::string html =
         "<div id=\"head\"><h1>Korva session: " + Esc(scenario.name) + "</h1><div class=\"sub\">";
     html += Esc(scenario.description.empty() ? scenario.file : scenario.description);
     html += " &middot; seed " + std::to_string(run.seed) + ", frames of " +
@@ -479,10 +546,13 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
         Chip("jumps boosted", std::to_string(t.jumps_boosted) + " of " + std::to_string(t.jumps));
     html += Chip("game time", Fixed(t.end_ms / 1000.0, 1) + " s");
     html += "</div></div>\n";
+    return html;
+}
 
-    html +=
-        "<div id=\"pictures\"><div id=\"mapbox\">" + MapSvg(run) + "</div><div id=\"charts\">\n";
-
+// The korva chart, its scale above the highest value and maximum; the
+// wanted level's, at least six stars high.
+std::string ChartsHtml(const RunResult& run, std::uint64_t end_ms) {
+    const SessionLog& log = run.log;
     std::int64_t korva_top = std::max<std::int64_t>(1, run.world.player.max_armour);
     for (const TimeValue& v : log.korva()) {
         korva_top = std::max(korva_top, v.value);
@@ -490,23 +560,30 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
     for (const TimeValue& v : log.max_armour()) {
         korva_top = std::max(korva_top, v.value);
     }
-    html += ChartSvg("korva", "Korva (the armour) over game time", log.korva(), &log.max_armour(),
-                     kKorvaLine, static_cast<double>(korva_top) * 1.1, end_ms, log.uses(), false);
+    std::string html =
+        ChartSvg("korva", "Korva (the armour) over game time", log.korva(), &log.max_armour(),
+                 kKorvaLine, static_cast<double>(korva_top) * 1.1, end_ms, log.uses(), false);
     std::int64_t wanted_top = 6;
     for (const TimeValue& v : log.wanted()) {
         wanted_top = std::max(wanted_top, v.value);
     }
     html += ChartSvg("wanted", "Wanted level over game time", log.wanted(), nullptr, kWantedLine,
                      static_cast<double>(wanted_top), end_ms, log.uses(), true);
-    html += "</div></div>\n";
+    return html;
+}
 
-    html += "<div id=\"below\">\n";
-    html += "<div><label>map up to <input id=\"until\" type=\"range\" min=\"0\" max=\"" +
-            std::to_string(end_ms) + "\" step=\"" + std::to_string(run.frame_ms) + "\" value=\"" +
-            std::to_string(end_ms) +
-            "\" style=\"width:420px;max-width:60%;vertical-align:middle\"> <span "
-            "id=\"untiltext\"></span></label> <button id=\"play\">play</button></div>\n";
-    html += "<div class=\"legend\">";
+// The slider that shows the map up to a moment, and its play button.
+std::string SliderHtml(const RunResult& run, std::uint64_t end_ms) {
+    return "<div><label>map up to <input id=\"until\" type=\"range\" min=\"0\" max=\"" +
+           std::to_string(end_ms) + "\" step=\"" + std::to_string(run.frame_ms) + "\" value=\"" +
+           std::to_string(end_ms) +
+           "\" style=\"width:420px;max-width:60%;vertical-align:middle\"> <span "
+           "id=\"untiltext\"></span></label> <button id=\"play\">play</button></div>\n";
+}
+
+// Each ability's colour and key, then the other marks of the pictures.
+std::string LegendHtml() {
+    std::string html = "<div class=\"legend\">";
     for (const AbilityInfo& info : Abilities()) {
         html += std::string("<span><i style=\"background:") + AbilityColour(info.ability) +
                 "\"></i>" + info.name + " (" + KeyName(info.key) + ")</span>";
@@ -519,11 +596,16 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
             ";height:3px;border-radius:0\"></i>korva</span><span><i style=\"background:#9a9a9a;"
             "height:2px;border-radius:0\"></i>maximum</span><span><i style=\"background:" +
             kWantedLine + ";height:3px;border-radius:0\"></i>wanted level</span></div>\n";
+    return html;
+}
 
-    html += "<h2 style=\"font-size:16px\">Ability uses</h2><table><tr><th>time</th><th>key</th>"
-            "<th>ability</th><th>variant</th><th>outcome</th><th>korva</th><th>blasts</th>"
-            "<th>held for</th></tr>\n";
-    for (const AbilityUse& u : log.uses()) {
+// One row a use: when, which, how it went, what it spent and set off.
+std::string UsesTableHtml(const std::vector<AbilityUse>& uses) {
+    std::string html =
+        "<h2 style=\"font-size:16px\">Ability uses</h2><table><tr><th>time</th><th>key</th>"
+        "<th>ability</th><th>variant</th><th>outcome</th><th>korva</th><th>blasts</th>"
+        "<th>held for</th></tr>\n";
+    for (const AbilityUse& u : uses) {
         html += "<tr><td>" + Fixed(u.start_ms / 1000.0, 3) + " s</td><td>" +
                 KeyName(InfoOf(u.ability).key) +
                 "</td><td><i style=\"display:inline-block;"
@@ -541,13 +623,12 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
                 Fixed((u.end_ms > u.start_ms ? u.end_ms - u.start_ms : 0) / 1000.0, 2) +
                 " s</td></tr>\n";
     }
-    html += "</table>\n<h2 style=\"font-size:16px\">Timeline</h2><pre>" + Esc(text) +
-            "</pre>\n</div>\n";
-    html += "<footer style=\"margin:0 20px 16px;color:#888;font-size:11px\">Korva " KORVA_VERSION
-            "</footer>\n";
+    html += "</table>\n";
+    return html;
+}
 
-    // A slider shows the map as it was at a chosen moment; play runs it.
-    html += R"(<script>
+// A slider shows the map as it was at a chosen moment; play runs it.
+constexpr const char* kSliderScript = R"(<script>
 (function () {
   var until = document.getElementById('until');
   var label = document.getElementById('untiltext');
@@ -577,6 +658,22 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
 </script>
 </body></html>
 )";
+
+} // namespace
+
+std::string ReportHtml(const Scenario& scenario, const RunResult& run, const std::string& text) {
+    std::uint64_t end_ms = std::max<std::uint64_t>(run.log.totals().end_ms, 1);
+    std::string html = PageTopHtml(scenario) + HeadingHtml(scenario, run);
+    html +=
+        "<div id=\"pictures\"><div id=\"mapbox\">" + MapSvg(run) + "</div><div id=\"charts\">\n";
+    html += ChartsHtml(run, end_ms);
+    html += "</div></div>\n";
+    html += "<div id=\"below\">\n";
+    html += SliderHtml(run, end_ms) + LegendHtml() + UsesTableHtml(run.log.uses());
+    html += "<h2 style=\"font-size:16px\">Timeline</h2><pre>" + Esc(text) + "</pre>\n</div>\n";
+    html += "<footer style=\"margin:0 20px 16px;color:#888;font-size:11px\">Korva " KORVA_VERSION
+            "</footer>\n";
+    html += kSliderScript;
     return html;
 }
 
