@@ -32,43 +32,13 @@ bool IsCommand(const std::string& word) {
     return std::find(std::begin(kCommands), std::end(kCommands), word) != std::end(kCommands);
 }
 
-} // namespace
-
-int RunKorvaSim(int argc, char** argv, const KorvaSimProgram& program) {
-    CLI::App app{program.about};
-    app.require_subcommand(1);
-    SetFailureMessage(app, "korva-sim");
-    AddVersionFlag(app, "korva-sim");
-
-    CLI::App* run_cmd = app.add_subcommand(
-        "run", "play a scenario (the default session when none is given) and print what happened");
-    PlayOptions run(*run_cmd, program.module_help);
-
-    ChaosOptions chaos;
-    std::string chaos_module;
-    bool chaos_quiet = false;
-    CLI::App* chaos_cmd =
-        app.add_subcommand("chaos", "run the plug-in against a host that answers at random");
-    AddChaosOptions(*chaos_cmd, chaos, chaos_module, program.module_help, chaos_quiet);
-
-    std::string diff_a;
-    std::string diff_b;
-    CLI::App* diff_cmd =
-        app.add_subcommand("diff", "compare two call traces call by call and tell the first "
-                                   "difference");
-    diff_cmd->add_option("A", diff_a, "a call trace (JSON Lines)")->required();
-    diff_cmd->add_option("B", diff_b, "the call trace to compare it with")->required();
-
-    std::string help_topic;
-    CLI::App* help_cmd = app.add_subcommand("help", "say what the commands, or one, take");
-    help_cmd->add_option("command", help_topic, "the command to tell about");
-
-    // A word where the command goes that is none is named as such, rather
-    // than taken for a stray argument of a command not given.
+// A word where the command goes that is none is named as such, rather than
+// taken for a stray argument of a command not given. False when it is.
+bool CommandWordsAreKnown(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "korva-sim: a command is needed: %s (korva-sim help tells more)\n",
                      CommandList().c_str());
-        return kExitBadInput;
+        return false;
     }
     auto unknown = [](const std::string& word) {
         if (word.empty() || word[0] == '-' || IsCommand(word)) {
@@ -78,10 +48,70 @@ int RunKorvaSim(int argc, char** argv, const KorvaSimProgram& program) {
                      word.c_str(), CommandList().c_str());
         return true;
     };
-    if (unknown(argv[1]) || (std::string(argv[1]) == "help" && argc > 2 && unknown(argv[2]))) {
-        return kExitBadInput;
+    return !unknown(argv[1]) && !(std::string(argv[1]) == "help" && argc > 2 && unknown(argv[2]));
+}
+
+// The commands and what each takes, bound to the app for as long as it parses.
+struct Commands {
+    Commands(CLI::App& app, const KorvaSimProgram& program)
+        : run_cmd(app.add_subcommand("run", "play a scenario (the default session when none is "
+                                            "given) and print what happened")),
+          run(*run_cmd, program.module_help),
+          chaos_cmd(
+              app.add_subcommand("chaos", "run the plug-in against a host that answers at random")),
+          diff_cmd(app.add_subcommand("diff", "compare two call traces call by call and tell the "
+                                              "first difference")),
+          help_cmd(app.add_subcommand("help", "say what the commands, or one, take")) {
+        AddChaosOptions(*chaos_cmd, chaos, chaos_module, program.module_help, chaos_quiet);
+        diff_cmd->add_option("A", diff_a, "a call trace (JSON Lines)")->required();
+        diff_cmd->add_option("B", diff_b, "the call trace to compare it with")->required();
+        help_cmd->add_option("command", help_topic, "the command to tell about");
     }
 
+    CLI::App* run_cmd;
+    PlayOptions run;
+    CLI::App* chaos_cmd;
+    ChaosOptions chaos;
+    std::string chaos_module;
+    bool chaos_quiet = false;
+    CLI::App* diff_cmd;
+    std::string diff_a;
+    std::string diff_b;
+    CLI::App* help_cmd;
+    std::string help_topic;
+};
+
+// The formatter itself: the app's own help would only tell about the help
+// command, which is the one selected.
+int PrintHelp(const CLI::App& app, const std::string& topic_name) {
+    const CLI::App* topic = topic_name.empty() ? &app : app.get_subcommand(topic_name);
+    std::string name = topic_name.empty() ? "korva-sim" : "korva-sim " + topic_name;
+    std::fputs(app.get_formatter()->make_help(topic, name, CLI::AppFormatMode::Normal).c_str(),
+               stdout);
+    return 0;
+}
+
+int RunDiff(const std::string& a, const std::string& b) {
+    TraceDiff d = DiffTraceFiles(a, b);
+    if (d.status == 2) {
+        std::fprintf(stderr, "korva-sim: %s\n", d.error.c_str());
+    }
+    std::fputs(d.text.c_str(), stdout);
+    return d.status;
+}
+
+} // namespace
+
+int RunKorvaSim(int argc, char** argv, const KorvaSimProgram& program) {
+    CLI::App app{program.about};
+    app.require_subcommand(1);
+    SetFailureMessage(app, "korva-sim");
+    AddVersionFlag(app, "korva-sim");
+    Commands c(app, program);
+
+    if (!CommandWordsAreKnown(argc, argv)) {
+        return kExitBadInput;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -89,30 +119,19 @@ int RunKorvaSim(int argc, char** argv, const KorvaSimProgram& program) {
         return code == 0 ? 0 : kExitBadInput;
     }
 
-    if (*help_cmd) {
-        // The formatter itself: the app's own help would only tell about the
-        // help command, which is the one selected.
-        const CLI::App* topic = help_topic.empty() ? &app : app.get_subcommand(help_topic);
-        std::string name = help_topic.empty() ? "korva-sim" : "korva-sim " + help_topic;
-        std::fputs(app.get_formatter()->make_help(topic, name, CLI::AppFormatMode::Normal).c_str(),
-                   stdout);
-        return 0;
+    if (*c.help_cmd) {
+        return PrintHelp(app, c.help_topic);
     }
-    if (*diff_cmd) {
-        TraceDiff d = DiffTraceFiles(diff_a, diff_b);
-        if (d.status == 2) {
-            std::fprintf(stderr, "korva-sim: %s\n", d.error.c_str());
-        }
-        std::fputs(d.text.c_str(), stdout);
-        return d.status;
+    if (*c.diff_cmd) {
+        return RunDiff(c.diff_a, c.diff_b);
     }
-    if (*run_cmd) {
-        PlayArgs args = run.Parsed();
+    if (*c.run_cmd) {
+        PlayArgs args = c.run.Parsed();
         std::string path = args.scenario.empty() ? program.default_scenario() : args.scenario;
         return PlayScenario("korva-sim", path, args, program.module, program.own_files);
     }
-    chaos.module_path = chaos_module.empty() ? program.module : chaos_module;
-    return PlayChaos("korva-sim", chaos, program.own_files, chaos_quiet);
+    c.chaos.module_path = c.chaos_module.empty() ? program.module : c.chaos_module;
+    return PlayChaos("korva-sim", c.chaos, program.own_files, c.chaos_quiet);
 }
 
 } // namespace sim
