@@ -96,11 +96,10 @@ std::string BlastsText(const AbilityInfo& info, const AbilityUse& u, const UseFr
            KindList(f.kinds) + ")";
 }
 
-} // namespace
-
-std::string UseFrameText(const AbilityUse& u, const UseFrame& f) {
-    const AbilityInfo& info = InfoOf(u.ability);
-    // What happened first, then what it cost and set off, then what ended it.
+// What one use did in a frame, each a part of its line: what happened
+// first, then what it cost and set off, then what ended it.
+std::vector<std::string> UseFrameParts(const AbilityInfo& info, const AbilityUse& u,
+                                       const UseFrame& f) {
     std::vector<std::string> parts;
     if (f.own_anim) {
         if (u.ability == Ability::ExplosionRing) {
@@ -152,6 +151,14 @@ std::string UseFrameText(const AbilityUse& u, const UseFrame& f) {
     if (f.ran_out) {
         parts.push_back("out of korva");
     }
+    return parts;
+}
+
+} // namespace
+
+std::string UseFrameText(const AbilityUse& u, const UseFrame& f) {
+    const AbilityInfo& info = InfoOf(u.ability);
+    std::vector<std::string> parts = UseFrameParts(info, u, f);
     if (parts.empty()) {
         return ""; // a ring pass like the one before, a squad key still held
     }
