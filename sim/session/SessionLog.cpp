@@ -2,8 +2,9 @@
 // did what).
 //
 // Index
-//   Begin, OnCall          the run's start; the two calls that say who holds
-//                          the script: the key query and GetPlayerId
+//   Begin, OnCall          the run's start; each call's step of the uses
+//                          (which calls say who holds the script is the
+//                          plug-in's rule, korva/KorvaCalls.h)
 //   Uses                   Open, Close, Note
 //   Frames                 FrameStart (the scenario's changes), AfterFrame,
 //                          Finish
@@ -16,6 +17,7 @@
 #include "session/SessionLog.h"
 
 #include "engine/Invariant.h"
+#include "korva/KorvaCalls.h"
 #include "natives/Host.h"
 #include "session/SessionText.h"
 #include "world/HostMath.h"
@@ -24,7 +26,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 
 namespace sim {
 
@@ -152,33 +153,21 @@ void SessionLog::OnCall(const ObservedCall& call) {
         frame_started_ = true;
         FrameStart(now);
     }
-    if (std::strcmp(call.fn, "GetKeyState") == 0 && call.argc == 1) {
-        KeyQuery(call.args[0].i32, now);
-    } else if (std::strcmp(call.fn, "GetPlayerId") == 0 && running_ >= 0) {
-        // The frame loop begins a frame: no ability holds the script.
+    // Which ability holds the script is the plug-in's own rule (KorvaCalls.h).
+    AbilityUse* u = Running();
+    const UseStep step =
+        StepOf(call, u ? std::optional<Ability>(u->ability) : std::nullopt, world().keys);
+    if (step.runs_on) {
+        u->end_ms = now; // a use ends with its last query of its own key
+    }
+    if (step.ends) {
         Claim(now);
-        Close(true);
+        Close(step.at_frame_top);
     }
-}
-
-// The dispatch asks for the ability keys in table order and runs the
-// ability of each key it finds down; an ability asks for its own key only.
-void SessionLog::KeyQuery(int virtual_key, std::uint64_t now_ms) {
-    if (AbilityUse* u = Running()) {
-        if (InfoOf(u->ability).key == virtual_key) {
-            // Every ability ends with a wait for its key's release: its last
-            // call is a query of its own key.
-            u->end_ms = now_ms;
-            return;
-        }
-        Claim(now_ms);
-        Close(false);
-    }
-    const AbilityInfo* info = AbilityOnKey(virtual_key);
-    if (info != nullptr && world().keys.IsDownKey(virtual_key)) {
-        Claim(now_ms);
-        Open(*info, now_ms);
-        use_begun_ms_[info->key & 255] = now_ms;
+    if (step.begins != nullptr) {
+        Claim(now);
+        Open(*step.begins, now);
+        use_begun_ms_[step.begins->key & 255] = now;
     }
 }
 

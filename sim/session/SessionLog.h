@@ -11,12 +11,10 @@
 //   SessionLog          the log: Begin, OnCall, AfterFrame, Finish
 //
 // Which ability ran is told by its key, never by what it cost or set off.
-// The log watches the plug-in's calls (it is the host's call observer): the
-// dispatch asks for the ability keys in table order, and when it finds one
-// down while no ability holds the script, a use of that key's ability
-// begins. An ability asks for its own key only, so a query of another key,
-// or the frame loop's next GetPlayerId at the top of a frame, means the use
-// is over. Everything the world made while a use held the script (korva
+// The log watches the plug-in's calls (it is the host's call observer), and
+// the plug-in's own rule (korva/KorvaCalls.h) says which of them begins a
+// use, keeps it running or ends it, at the top of a frame or within one.
+// Everything the world made while a use held the script (korva
 // spent, blasts, characters, blips let go, shots, texts, the wanted level)
 // is that use's doing; what the scenario changed between frames is the
 // scenario's own.
@@ -244,7 +242,6 @@ class SessionLog : public CallObserver {
   private:
     // Uses: begun by their key, ended by the next one or the frame loop.
     AbilityUse* Running();
-    void KeyQuery(int virtual_key, std::uint64_t now_ms);
     void Open(const AbilityInfo& info, std::uint64_t now_ms);
     void Close(bool at_frame_top);
     UseFrame& Note(); // this frame's facts of the running use
