@@ -148,7 +148,7 @@ if(KORVA_BUILD_TESTS)
         add_test(NAME cmake.module_imports_planted
                  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target korva_module_imports_planted)
         set_tests_properties(cmake.module_imports_planted PROPERTIES
-                             PASS_REGULAR_EXPRESSION "undefined reference to `sim::Fixed")
+                             PASS_REGULAR_EXPRESSION "undefined reference to `sim::FireText")
     endif()
 endif()
 

@@ -2,16 +2,19 @@
 // timeline and the summary that korva-sim run prints.
 //
 // Index
-//   Numbers             Fixed, Seconds: the one way numbers are written
-//   The log's lines     what an ability use did in a frame, how it ended,
-//                       the passives, the meter, texts on screen
+//   The log's lines     the passives, texts on screen (numbers are written
+//                       as engine/NumberText.h says, an ability use's lines
+//                       and the meter as korva/UseText.h does)
 //   Timeline, summary   the printed session
 //
 // The session log (SessionLog.h) works out what happened; the words for it
-// are all here, so that a line reads the same wherever it is made.
+// are here and, for what an ability did, in korva/UseText.h, so that a line
+// reads the same wherever it is made.
 
 #pragma once
 
+#include "engine/NumberText.h"
+#include "korva/UseText.h"
 #include "session/SessionLog.h"
 #include "world/World.h"
 
@@ -24,29 +27,9 @@ struct Scenario;
 struct RunResult;
 
 //-----------------------------------------------------------------------------
-// Numbers
+// The log's lines (an ability use's, the meter's: korva/UseText.h)
 //-----------------------------------------------------------------------------
 
-// v with that many digits after the point ("%.*f").
-std::string Fixed(double v, int digits);
-// A span of game time: "1.68 s".
-std::string Seconds(std::uint64_t ms);
-
-//-----------------------------------------------------------------------------
-// The log's lines
-//-----------------------------------------------------------------------------
-
-// One ability use's line for a frame: "ground slam, plain: 25 korva (100 ->
-// 75)". Empty when the frame holds nothing worth a line (a ring pass like
-// the one before).
-std::string UseFrameText(const AbilityUse& use, const UseFrame& frame);
-// The line at a use's end, for the abilities whose end says something (the
-// ring's and the trail's totals, a shooter that never fired, a reduction
-// that found nothing to reduce); empty for the others.
-std::string UseOverText(const AbilityUse& use);
-// Korva spent while no ability held the script.
-std::string LooseSpendText(std::uint32_t cost, std::uint32_t before, std::uint32_t after);
-std::string MeterText(std::uint32_t armour, std::int32_t max_armour);
 std::string TextShownText(const TextShown& text);
 std::string FireText(bool on_fire);
 std::string InvincibleText(bool invincible);

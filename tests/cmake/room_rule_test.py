@@ -79,10 +79,10 @@ with tempfile.TemporaryDirectory() as tmp:
     world_end = rooms_only.index("--room", rooms_only.index("world"))
     with_up = rooms_only[:world_end] + [str(up)] + rooms_only[world_end:] + module_args
     expect("a call up from world to session, declared by hand, is refused",
-           run("symbols", nm, stamp, *with_up), refused=True, words="room world uses sim::Fixed")
+           run("symbols", nm, stamp, *with_up), refused=True, words="room world uses sim::FireText")
     call = compile_planted("PluginCallsTheHost")
     expect("the plug-in calling a host function that is no native is refused",
            run("symbols", nm, stamp, *rooms_args, str(call)), refused=True,
-           words="the plug-in uses sim::Fixed")
+           words="the plug-in uses sim::FireText")
 
 sys.exit(1 if failures else 0)

@@ -3,6 +3,6 @@
 #include <string>
 
 namespace sim {
-std::string Fixed(double v, int digits);
-std::string PlantedCallUp() { return Fixed(1.0, 2); }
+std::string FireText(bool on_fire);
+std::string PlantedCallUp() { return FireText(true); }
 } // namespace sim

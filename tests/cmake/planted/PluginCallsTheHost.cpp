@@ -3,7 +3,7 @@
 #include <string>
 
 namespace sim {
-std::string Fixed(double v, int digits);
+std::string FireText(bool on_fire);
 }
 
-void PlantedPluginCall() { sim::Fixed(1.0, 2); }
+void PlantedPluginCall() { sim::FireText(true); }
