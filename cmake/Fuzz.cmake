@@ -22,9 +22,10 @@ set(KORVA_FUZZ_PLUGIN_HARNESS
     ${CMAKE_SOURCE_DIR}/fuzz/PluginFuzzer.cpp)
 set(KORVA_FUZZ_SCENARIO_HARNESS ${CMAKE_SOURCE_DIR}/fuzz/ScenarioFuzzer.cpp)
 # diff is korva-sim's own (tools/common), over the text escaping of the
-# sessions' room.
+# sessions' room and the invariant check it keeps.
 set(KORVA_FUZZ_DIFF_SOURCES ${CMAKE_SOURCE_DIR}/tools/common/TraceDiff.cpp
-    ${CMAKE_SOURCE_DIR}/sim/session/PrintableText.cpp ${CMAKE_SOURCE_DIR}/fuzz/DiffFuzzer.cpp)
+    ${CMAKE_SOURCE_DIR}/sim/session/PrintableText.cpp ${CMAKE_SOURCE_DIR}/sim/engine/Invariant.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/DiffFuzzer.cpp)
 # The scenario reader's memory is linear in its text; a reader that kept
 # every value's whole path took gigabytes for the corpus's deep and wide
 # inputs of 128 KiB. Its fuzzer (scripts/fuzz-short.sh) and its replay here
