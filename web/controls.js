@@ -21,15 +21,22 @@ let busy = false; // a replay (take over, a jump) is under way: the session wait
 let saving = false; // a trace is being made: the session plays on meanwhile
 const input = KorvaInput.create();
 const kept = []; // the timeline's newest lines
-let statusTimer = null;
+let messageAge_ms = null; // game time played since a fading message was said; null: none, or it stays
 
-// What the page says: a refusal or a notice fades after a while; a fault
-// stays.
+// What the page says: a refusal or a notice fades as the game plays on
+// (KorvaDraw.messageOpacity); a fault, or work under way, stays.
 function status(text, { stays = false, takeOver = false } = {}) {
   $("status-text").textContent = text;
   $("take-over").hidden = !takeOver;
-  clearTimeout(statusTimer);
-  if (text && !stays) statusTimer = setTimeout(() => status(""), 8000);
+  $("status").style.opacity = "";
+  messageAge_ms = text && !stays ? 0 : null;
+}
+function ageMessage(played_ms) {
+  if (messageAge_ms === null) return;
+  messageAge_ms += played_ms;
+  const o = KorvaDraw.messageOpacity(messageAge_ms);
+  if (o === 0) status("");
+  else $("status").style.opacity = String(o);
 }
 
 let sessions = 0; // sessions begun on this page
@@ -504,7 +511,9 @@ $("save-scenario").addEventListener("click", () => save({ trace: false }));
 $("save-trace").addEventListener("click", () => save({ scenario: false }));
 // Take over: the session so far, without the file's events after now,
 // played again to now in a fresh instance, and played on from there.
-$("take-over").addEventListener("click", async () => {
+// Offered after a refusal the file is in the way of, and by the watch
+// controls while an event of the file is still to come.
+async function takeOver() {
   if (!session || busy) return;
   busy = true;
   try {
@@ -521,7 +530,9 @@ $("take-over").addEventListener("click", async () => {
   } finally {
     busy = false;
   }
-});
+}
+$("take-over").addEventListener("click", takeOver);
+$("watch-take-over").addEventListener("click", takeOver);
 
 // Watch a recording: the whole of it (the file's events and the inputs)
 // played again from its start in a fresh instance up to the moment chosen,
@@ -547,6 +558,7 @@ async function jumpTo(ms) {
 $("scrub").addEventListener("change", () => jumpTo(Number($("scrub").value)));
 
 function step(frames) {
+  const was_ms = session.view.t_ms;
   try {
     session.step(frames);
   } catch (e) {
@@ -558,6 +570,7 @@ function step(frames) {
     status(failed + ". Save still saves what was played.", { stays: true });
     return;
   }
+  ageMessage(session.view.t_ms - was_ms);
   sendDue();
   const v = session.view;
   if (v.fault && !failed) {
@@ -588,6 +601,7 @@ function draw() {
     scrub.value = String(v.t_ms);
   }
   $("scrub-text").textContent = `${(v.t_ms / 1000).toFixed(1)} / ${(end / 1000).toFixed(1)} s`;
+  $("watch-take-over").disabled = !(v.file_last_event_ms > v.t_ms) || busy;
 }
 
 // Game time advances at the frame length, scaled by the speed, from the

@@ -220,6 +220,18 @@ function hud(el, v, catalogue, paused, speed) {
   el.clock.textContent = `${(v.t_ms / 1000).toFixed(3)} s${paused ? " (paused)" : ""}  ${speed}x`;
 }
 
+// A message of the page (a refusal, a notice) is about the moment it was
+// said: it shows for kMessageShowMs of game time played, fading out over
+// the last kMessageFadeMs; while paused it stays, to be read. The opacity
+// at an age (game time played since it was said); 0: gone.
+const kMessageShowMs = 6000;
+const kMessageFadeMs = 1500;
+function messageOpacity(ageMs) {
+  if (ageMs >= kMessageShowMs) return 0;
+  const fadeFrom = kMessageShowMs - kMessageFadeMs;
+  return ageMs <= fadeFrom ? 1 : (kMessageShowMs - ageMs) / kMessageFadeMs;
+}
+
 // Appends the new lines, keeping the newest kTimelineLines.
 function timeline(pre, kept, newLines) {
   if (newLines.length === 0) return;
@@ -231,5 +243,7 @@ function timeline(pre, kept, newLines) {
   if (atEnd) pre.scrollTop = pre.scrollHeight;
 }
 
-return { map, hud, legend, timeline, kTimelineLines };
+return { map, hud, legend, timeline, kTimelineLines, messageOpacity, kMessageShowMs };
 })();
+
+if (typeof module === "object") module.exports = KorvaDraw;

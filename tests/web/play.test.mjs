@@ -277,6 +277,49 @@ test("a refusal says in words which event of the file stands in the way, and one
   assert.equal(await page.locator("#take-over").isVisible(), false);
 });
 
+test("a refusal fades as the game plays on, and stays while paused", async () => {
+  await opens("default.json", fs.readFileSync(path.join(root, "scenarios", "default.json")));
+  await until("the file's session", () => window.korva.view.name === "default" && window.korva.view.t_ms < 2000);
+  await page.evaluate(() => { window.korva.pause(); window.korva.playTo(50000); });
+  await page.keyboard.press("KeyK");
+  const shown = () => page.evaluate(() => {
+    const s = document.getElementById("status");
+    return { text: document.getElementById("status-text").textContent, visible: s.checkVisibility(),
+             opacity: Number(getComputedStyle(s).opacity) };
+  });
+  const playFor = (ms) => page.evaluate((n) => window.korva.step(n), Math.ceil(ms / 33));
+  assert.match((await shown()).text, /refused: /);
+  await page.waitForTimeout(100); // paused: no game time, the message stays
+  assert.equal((await shown()).opacity, 1);
+  await playFor(4000);
+  const s = await shown();
+  assert.ok(s.visible && s.opacity === 1, `still read after 4 s: ${JSON.stringify(s)}`);
+  await playFor(1500);
+  const fading = await shown();
+  assert.ok(fading.visible && fading.opacity > 0 && fading.opacity < 1, `fading: ${JSON.stringify(fading)}`);
+  await playFor(1000);
+  const gone = await shown();
+  assert.equal(gone.visible, false, `gone after 6.5 s: ${JSON.stringify(gone)}`);
+  assert.equal(gone.text, "");
+});
+
+test("the watch controls take over: the file's events after now are dropped", async () => {
+  await opens("default.json", fs.readFileSync(path.join(root, "scenarios", "default.json")));
+  await until("the file's session", () => window.korva.view.name === "default" && window.korva.view.t_ms < 2000);
+  await page.evaluate(() => { window.korva.pause(); window.korva.playTo(45000); });
+  const at = (await view()).t_ms;
+  assert.equal(await page.isEnabled("#watch-take-over"), true);
+  await page.click("#watch-take-over");
+  await until("taken over", () => !window.korva.busy && document.getElementById("status-text").textContent.includes("taken over"));
+  const v = await view();
+  assert.equal(v.t_ms, at);
+  assert.equal(await page.isEnabled("#watch-take-over"), false, "nothing of the file is left to come");
+  // The file's death at 60 s no longer comes.
+  await page.evaluate(() => window.korva.playTo(61000));
+  assert.equal((await view()).player.dead, false);
+  assert.doesNotMatch(await page.evaluate(() => window.korva.scenarioText()), /"do": "die"/);
+});
+
 test("files are refused as korva-sim refuses them, in its words", async () => {
   await fresh({ paused: true });
   const big = Buffer.alloc(5 * 1024 * 1024, 0x9c); // binary, past the limit
