@@ -161,22 +161,32 @@ function send(event) {
   return !why;
 }
 
-// The held things' changes due at the next frame.
+// The held things' changes due at the next frame; a press the plug-in did
+// not read in its frame is told at once when the view says why.
 function sendDue() {
   if (!session || failed || busy) return;
   const at = session.nextFrameMs;
   const keys = session.view.ability_keys;
-  for (const d of KorvaInput.due(input, at, (name) => keys[name])) {
+  const plugIn = (name) => keys[name];
+  for (const name of KorvaInput.unreadPresses(input, session.view.t_ms, plugIn)) {
+    const why = whyUnread(session.view);
+    if (why) status(`${name} is not read: ${why}`);
+  }
+  for (const d of KorvaInput.due(input, at, plugIn)) {
     const why = session.input(d.event);
     refused(why);
-    if (!why && d.unread) status(`${d.name} did nothing: ${whyUnread(session.view)}`);
+    if (!why && d.unread) {
+      status(`${d.name} did nothing: ${whyUnread(session.view) || "the plug-in did not read the key"}`);
+    }
     KorvaInput.sent(input, d.name, d.pressing, !why, at);
   }
 }
 
-// Why the plug-in's frame loop did not read an ability's key: it reads
-// them only on foot, on the ground, alive, after the greeting and the
-// start-up fire, and while no other ability holds the script.
+// Why the plug-in's frame loop does not read an ability's key now, from
+// the view; null when the view shows no reason. It reads them only on
+// foot, on the ground, alive, once its script is past its opening waits
+// (the greeting) and the start-up fire, and while no ability holds the
+// script.
 function whyUnread(v) {
   const p = v.player;
   if (p.dead || p.arrested) return "the player is dead or being arrested";
@@ -185,8 +195,10 @@ function whyUnread(v) {
   if (p.in_air) return "the abilities are not used in the air";
   if (p.on_fire) return "the abilities wait while the player is on fire";
   if (v.holding) return `${catalogue.abilities[v.holding.ability].name} holds the script`;
-  if (v.t_ms < 14000) return "the plug-in reads the keys only after its greeting and the start-up fire";
-  return "the plug-in did not read the key";
+  if (v.script_wakes_ms > v.t_ms + v.frame_ms) {
+    return `the plug-in's script waits until ${(v.script_wakes_ms / 1000).toFixed(3)} s (its greeting) and reads no keys till then`;
+  }
+  return null;
 }
 
 const pressOf = (key) => ({ do: "press", key });

@@ -477,11 +477,42 @@ test("a recording can be watched from any moment: the time slider replays it the
   assert.equal((await view()).player.dead, true);
 });
 
-test("a press the plug-in never reads says why", async () => {
-  await fresh({ skipTo: 2000, paused: true });
-  await page.keyboard.press("Numpad6");
-  await page.evaluate(() => window.korva.step(40));
-  assert.match(await statusText(), /NUMPAD6 did nothing: the plug-in reads the keys only after its greeting/);
+// A press that does nothing is told why in the frame after it, not only
+// once its letting go has waited for the plug-in.
+test("a press the plug-in does not read says why at once: the greeting, a car, the water, fire", async () => {
+  const stepUntil = (what) => page.evaluate((w) => {
+    for (let i = 0; i < 900 && !window.korva.view.player[w]; ++i) window.korva.step(1);
+    return window.korva.view.player[w];
+  }, what);
+  const cases = [
+    ["the greeting", /NUMPAD6 is not read: the plug-in's script waits until 5\.000 s \(its greeting\)/, async () => {
+      await fresh({ skipTo: 2000, paused: true });
+    }],
+    ["a car", /NUMPAD6 is not read: the abilities are not used from inside a car/, async () => {
+      await fresh({ skipTo: kAfterGreeting, paused: true });
+      await page.keyboard.press("KeyC");
+      assert.equal(await stepUntil("in_car"), true);
+    }],
+    ["the water", /NUMPAD6 is not read: the abilities are not used in the water/, async () => {
+      await opens("wet.json", Buffer.from(JSON.stringify({
+        name: "wet", world: { water_areas: [{ x0: 20, y0: -10, x1: 40, y1: 10, z: -1 }] },
+        events: [{ at_ms: 1000, do: "walk", x: 30, y: 0, for_ms: 8000 }] })));
+      await until("the wet session", () => window.korva.view.name === "wet");
+      await page.evaluate((ms) => { window.korva.pause(); window.korva.playTo(ms); }, kAfterGreeting);
+      assert.equal(await stepUntil("in_water"), true);
+    }],
+    ["fire", /NUMPAD6 is not read: the abilities wait while the player is on fire/, async () => {
+      await fresh({ paused: true });
+      assert.equal(await stepUntil("on_fire"), true);
+    }],
+  ];
+  for (const [where, why, setUp] of cases) {
+    await setUp();
+    await page.keyboard.press("Numpad6");
+    await page.evaluate(() => window.korva.step(2));
+    const said = await statusText();
+    assert.match(said, why, `in ${where}`);
+  }
 });
 
 test("a fault of the page's program is told as the page's, and the session's record is still saved", async () => {

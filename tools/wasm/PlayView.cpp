@@ -142,6 +142,9 @@ std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::siz
         }
     }
     v["holding"] = holding;
+    // When the script wakes next: past the next frame, it is in a long wait
+    // (its greeting) and reads no keys.
+    v["script_wakes_ms"] = host.wake_ms();
     // Each ability key: when the dispatch last began a use of it, and
     // whether that use still holds the script.
     json keys = json::object();
