@@ -595,7 +595,7 @@ function step(frames) {
   }
 }
 
-let drawn = { live: 0, back: false };
+let drawn = { live: 0, back: false, marks: [] };
 function draw() {
   if (!session) return;
   const v = session.view;
@@ -649,6 +649,9 @@ window.korva = {
   get blasts() { return session ? session.view.blasts_total : 0; },
   get liveBlasts() { return drawn.live; },
   get pointsBack() { return drawn.back; },
+  get marks() { return drawn.marks; },
+  get scale() { return drawn.scale; },
+  get catalogue() { return catalogue; },
   get paused() { return paused; },
   get busy() { return busy || saving; },
   get sessions() { return sessions; },

@@ -533,18 +533,94 @@ test("a fault of the page's program is told as the page's, and the session's rec
   replaysByteForByte(files.scenario, files.trace);
 });
 
-test("the map has a legend from the program's catalogue, and far away a mark points back", async () => {
+// The canvas's colour at a place in CSS pixels (as the marks give them).
+const pixelAt = (x, y) => page.evaluate(([px, py]) => {
+  const c = document.getElementById("map");
+  const dpr = window.devicePixelRatio || 1;
+  return Array.from(c.getContext("2d").getImageData(Math.round(px * dpr), Math.round(py * dpr), 1, 1).data).slice(0, 3);
+}, [x, y]);
+const marksOf = async (kind) => (await page.evaluate(() => window.korva.marks)).filter((m) => m.kind === kind);
+
+test("the map has a legend in the program's colours, and far away a mark points back", async () => {
   await fresh({ paused: true });
   const legend = await page.textContent("#legend");
   for (const name of ["explosion ring", "ground slam", "bodyguard squad", "hidden rocket shove", "korva:", "water"]) {
     assert.ok(legend.includes(name), `the legend names ${name}: ${legend}`);
   }
   assert.match(legend, /bodyguard squad \(6, 30 korva\)/);
+  const swatches = await page.evaluate(() => {
+    const css = (colour) => {
+      const e = document.createElement("i");
+      e.style.background = colour;
+      document.body.appendChild(e);
+      const c = getComputedStyle(e).backgroundColor;
+      e.remove();
+      return c;
+    };
+    const shown = new Map([...document.querySelectorAll("#legend span")].map((s) =>
+      [s.textContent, s.querySelector("i") && getComputedStyle(s.querySelector("i")).backgroundColor]));
+    return window.korva.catalogue.abilities.map((a) => {
+      const entry = [...shown].find(([text]) => text.startsWith(a.name + " ("));
+      return { name: a.name, want: css(a.colour), shown: entry && entry[1] };
+    });
+  });
+  assert.equal(swatches.length, 7);
+  for (const w of swatches) assert.equal(w.shown, w.want, `${w.name}'s colour in the legend`);
   assert.equal(await page.evaluate(() => window.korva.pointsBack), false);
+  assert.deepEqual(await marksOf("back"), []);
   await opens("far.json", Buffer.from('{ "name": "far", "world": { "position": [300, 0, 0] } }'));
   await until("the far session", () => window.korva.view.name === "far");
-  await page.evaluate(() => window.korva.step(1));
+  await page.evaluate(() => { window.korva.pause(); window.korva.step(1); });
   assert.equal(await page.evaluate(() => window.korva.pointsBack), true);
+  // (0, 0) is west of the player: the mark is on the left, level with the player.
+  const [me] = await marksOf("player");
+  const [back] = await marksOf("back");
+  assert.ok(back.x < me.x - 100 && Math.abs(back.y - me.y) < 2, `the mark at ${JSON.stringify(back)}, the player at ${JSON.stringify(me)}`);
+  assert.deepEqual(await pixelAt(back.x, back.y), [0x56, 0x61, 0x4a]);
+});
+
+test("the map draws the shooter around the player's marker, and no dismissed bodyguard", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  await page.keyboard.press("Numpad3");
+  const shooterThere = await page.evaluate(() => {
+    for (let i = 0; i < 60 && !window.korva.view.others.some((c) => c.shooter); ++i) window.korva.step(1);
+    return window.korva.view.others.some((c) => c.shooter);
+  });
+  assert.equal(shooterThere, true, "the shove's shooter");
+  const [me] = await marksOf("player");
+  const [shooter] = await marksOf("shooter");
+  assert.ok(Math.hypot(shooter.x - me.x, shooter.y - me.y) < 7, "the shooter within the player's marker");
+  // The outline's lower edge crosses the player's marker: drawn on top of
+  // it, in the shooter's red; the marker's middle is not covered.
+  const edge = await pixelAt(shooter.x, shooter.y + 9);
+  assert.ok(edge[0] > 150 && edge[1] < 90, `the outline over the marker: ${edge}`);
+  const middle = await pixelAt(me.x, me.y);
+  assert.ok(middle[0] < 80, `the player's marker: ${middle}`);
+
+  // Frames one at a time, as the page plays them, the held keys' changes
+  // sent between them.
+  const frames = (n) => page.evaluate((k) => { for (let i = 0; i < k; ++i) window.korva.step(1); }, n);
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  await page.keyboard.press("Numpad6");
+  await frames(90);
+  assert.equal((await view()).squad.length, 1, await page.textContent("#timeline"));
+  assert.equal((await marksOf("squad")).length, 1);
+  // Held past a second: the squad is dismissed.
+  await page.keyboard.down("Numpad6");
+  await frames(45);
+  await page.keyboard.up("Numpad6");
+  await frames(10);
+  const v = await view();
+  assert.equal(v.squad.length, 0, await page.textContent("#timeline"));
+  assert.match(await page.textContent("#timeline"), /dismiss/);
+  const gone = v.others.filter((c) => !c.shooter);
+  assert.ok(gone.length >= 1, "the dismissed bodyguard is still in the world");
+  assert.deepEqual((await page.evaluate(() => window.korva.marks)).map((m) => m.kind), ["player"]);
+  const scale = await page.evaluate(() => window.korva.scale);
+  for (const c of gone) {
+    const at = await pixelAt(me.x + (c.x - v.player.x) * scale, me.y - (c.y - v.player.y) * scale);
+    assert.ok(at[0] > 180 && at[1] > 180, `nothing drawn where the dismissed bodyguard stands: ${at}`);
+  }
 });
 
 test("a recording near korva-sim's limit says so, and cannot grow past it", async () => {
