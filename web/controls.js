@@ -311,6 +311,27 @@ for (const [code, act] of [...Object.entries(actionKeys), ["KeyE", "aim"]]) {
   const b = document.querySelector(`#actions button[data-act="${act}"]`);
   if (b) b.textContent += ` (${keyLabel(code)})`;
 }
+// What the page's own keys do, for the list of keys (by the tables above).
+const actionSays = {
+  jump: "jump: running while walking, standing when still",
+  car: "get into a car", taxi: "take a taxi", leave: "leave the car",
+  die: "die", arrest: "be arrested", respawn: "respawn",
+  control: "lose control (again: get it back)", fade: "the screen fades (again: it comes back)",
+  "wanted-up": "wanted level up", "wanted-down": "wanted level down",
+  armour: "set the armour (korva) to the number beside the button (or Enter in the box)",
+};
+function pageKeys() {
+  const letters = Object.keys(moveKeys).filter((c) => c.startsWith("Key")).map((c) => c.slice(3));
+  const walkKeys = `Arrows, ${letters.join(" ")}`;
+  return [
+    ["the abilities", "the keypad (Num Lock on or off), its buttons above, or the second set of keys below; " +
+                      "held while pressed; every quick press counts"],
+    [walkKeys, "walk (Shift: run); the map is north up"],
+    ...Object.entries(actionKeys).map(([code, act]) => [keyLabel(code), actionSays[act]]),
+    ["E, or the right mouse button on the map", "aim while held (with the right button held, click a keypad button for an aimed ability)"],
+    ["P / N", "pause / one frame (the page pauses when it loses focus)"],
+  ];
+}
 
 // The page's own keys, which the second set of keys cannot take.
 const ownKeys = new Set([...Object.keys(moveKeys), ...Object.keys(actionKeys), "KeyE", "KeyP", "KeyN",
@@ -682,6 +703,7 @@ newSession().then(() => {
     if (small) small.textContent = a.name;
   }
   KorvaDraw.legend($("legend"), catalogue);
+  KorvaDraw.keyList($("keys"), KorvaDraw.keyRows(catalogue, pageKeys()));
   loadBindings();
   // The list of keys stays out of the way of the timeline on a low window.
   if (window.innerHeight < 900) $("controls").open = false;

@@ -189,18 +189,39 @@ function map(canvas, v, blasts, catalogue) {
   return { live, back, marks, scale: s };
 }
 
-// The legend of the map's colours and marks, from the catalogue.
-function legend(el, catalogue) {
-  const item = (colour, text, square = false) =>
-    `<span><i class="${square ? "square" : ""}" style="background:${colour}"></i>${text}</span>`;
+// The legend of the map's colours and marks: the abilities' from the
+// catalogue (their keys and prices with them), then the map's own.
+function legendRows(catalogue) {
   const squad = catalogue.abilities[catalogue.squad_ability].colour;
-  el.innerHTML = [
-    "<span>korva: the energy the abilities spend; it refills</span>",
-    item("#1d1d1d", "you"),
-    ...catalogue.abilities.map((a) => item(a.colour, `${a.name} (${a.key.replace("NUMPAD", "")}, ${a.cost} korva)`)),
-    item(squad, "squad", true), item(kShooterColour, "shooter △"), item("#8ec5ea", "water", true),
-    item("#cdbb96", "raised ground", true),
-  ].join("");
+  return [
+    { text: "korva: the energy the abilities spend; it refills" },
+    { colour: "#1d1d1d", text: "you" },
+    ...catalogue.abilities.map((a) => ({ colour: a.colour, text: `${a.name} (${a.key.replace("NUMPAD", "")}, ${a.cost} korva)` })),
+    { colour: squad, text: "squad", square: true }, { colour: kShooterColour, text: "shooter △" },
+    { colour: "#8ec5ea", text: "water", square: true }, { colour: "#cdbb96", text: "raised ground", square: true },
+  ];
+}
+function legend(el, catalogue) {
+  el.innerHTML = legendRows(catalogue).map((r) => (r.colour
+    ? `<span><i class="${r.square ? "square" : ""}" style="background:${r.colour}"></i>${r.text}</span>`
+    : `<span>${r.text}</span>`)).join("");
+}
+
+// The list of keys: each ability from the catalogue (its keypad key, name,
+// prices, whether it goes on while held), then the page's own keys as the
+// page binds them (pageKeys: [keys, what they do]).
+function keyRows(catalogue, pageKeys) {
+  const abilities = catalogue.abilities.map((a) => {
+    const prices = [`${a.cost} korva`];
+    if (a.aimed_cost > 0) prices.push(`aimed ${a.aimed_cost}`);
+    const how = a.while_held ? "goes on while held" : "once a press";
+    return { keys: a.key.replace("NUMPAD", "keypad "), says: `${a.name}: ${prices.join(", ")}; ${how}`, colour: a.colour };
+  });
+  return abilities.concat(pageKeys.map(([keys, says]) => ({ keys, says })));
+}
+function keyList(el, rows) {
+  el.innerHTML = rows.map((r) => `<tr><td>${r.colour ? `<i style="background:${r.colour}"></i>` : ""}${r.keys}</td>` +
+    `<td>${r.says}</td></tr>`).join("");
 }
 
 function hud(el, v, catalogue, paused, speed) {
@@ -250,7 +271,7 @@ function timeline(pre, kept, newLines) {
   if (atEnd) pre.scrollTop = pre.scrollHeight;
 }
 
-return { map, hud, legend, timeline, kTimelineLines, messageOpacity, kMessageShowMs };
+return { map, hud, legend, legendRows, keyRows, keyList, timeline, kTimelineLines, messageOpacity, kMessageShowMs };
 })();
 
 if (typeof module === "object") module.exports = KorvaDraw;

@@ -579,6 +579,28 @@ test("the map has a legend in the program's colours, and far away a mark points 
   assert.deepEqual(await pixelAt(back.x, back.y), [0x56, 0x61, 0x4a]);
 });
 
+test("the list of keys comes from the program's catalogue and the page's own key table", async () => {
+  await fresh({ paused: true });
+  const list = await page.evaluate(() => {
+    document.getElementById("controls").open = true;
+    return [...document.querySelectorAll("#keys tr")].map((r) => [...r.cells].map((c) => c.textContent));
+  });
+  const catalogue = await page.evaluate(() => window.korva.catalogue);
+  for (const a of catalogue.abilities) {
+    const row = list.find(([keys]) => keys === a.key.replace("NUMPAD", "keypad "));
+    assert.ok(row, `a row for ${a.key}: ${JSON.stringify(list)}`);
+    assert.ok(row[1].startsWith(`${a.name}: ${a.cost} korva`), row[1]);
+    if (a.aimed_cost > 0) assert.ok(row[1].includes(`aimed ${a.aimed_cost}`), row[1]);
+  }
+  // Every action button's key is in the list, with what it does.
+  const buttons = await page.evaluate(() => [...document.querySelectorAll("#actions button[data-act]")]
+    .map((b) => /\(([^)]+)\)$/.exec(b.textContent)?.[1]).filter(Boolean));
+  assert.ok(buttons.length >= 12, JSON.stringify(buttons));
+  for (const key of buttons) {
+    assert.ok(list.some(([keys]) => keys === key || keys.startsWith(key + ",")), `${key} in the list of keys`);
+  }
+});
+
 test("the map draws the shooter around the player's marker, and no dismissed bodyguard", async () => {
   await fresh({ skipTo: kAfterGreeting, paused: true });
   await page.keyboard.press("Numpad3");
