@@ -168,8 +168,11 @@ function sendDue() {
   const at = session.nextFrameMs;
   const keys = session.view.ability_keys;
   const plugIn = (name) => keys[name];
-  for (const name of KorvaInput.unreadPresses(input, session.view.t_ms, plugIn)) {
-    const why = whyUnread(session.view);
+  // Told at once only for what keeps the plug-in from the keys for a while:
+  // in the air or behind another ability, a press still held is read soon.
+  const v = session.view;
+  for (const name of KorvaInput.unreadPresses(input, v.t_ms, plugIn)) {
+    const why = v.holding || v.player.in_air ? null : whyUnread(v);
     if (why) status(`${name} is not read: ${why}`);
   }
   for (const d of KorvaInput.due(input, at, plugIn)) {
