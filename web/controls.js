@@ -21,15 +21,22 @@ let busy = false; // a replay (take over, a jump) is under way: the session wait
 let saving = false; // a trace is being made: the session plays on meanwhile
 const input = KorvaInput.create();
 const kept = []; // the timeline's newest lines
-let statusTimer = null;
+let messageAge_ms = null; // game time played since a fading message was said; null: none, or it stays
 
-// What the page says: a refusal or a notice fades after a while; a fault
-// stays.
+// What the page says: a refusal or a notice fades as the game plays on
+// (KorvaDraw.messageOpacity); a fault, or work under way, stays.
 function status(text, { stays = false, takeOver = false } = {}) {
   $("status-text").textContent = text;
   $("take-over").hidden = !takeOver;
-  clearTimeout(statusTimer);
-  if (text && !stays) statusTimer = setTimeout(() => status(""), 8000);
+  $("status").style.opacity = "";
+  messageAge_ms = text && !stays ? 0 : null;
+}
+function ageMessage(played_ms) {
+  if (messageAge_ms === null) return;
+  messageAge_ms += played_ms;
+  const o = KorvaDraw.messageOpacity(messageAge_ms);
+  if (o === 0) status("");
+  else $("status").style.opacity = String(o);
 }
 
 let sessions = 0; // sessions begun on this page
@@ -154,22 +161,35 @@ function send(event) {
   return !why;
 }
 
-// The held things' changes due at the next frame.
+// The held things' changes due at the next frame; a press the plug-in did
+// not read in its frame is told at once when the view says why.
 function sendDue() {
   if (!session || failed || busy) return;
   const at = session.nextFrameMs;
   const keys = session.view.ability_keys;
-  for (const d of KorvaInput.due(input, at, (name) => keys[name])) {
+  const plugIn = (name) => keys[name];
+  // Told at once only for what keeps the plug-in from the keys for a while:
+  // in the air or behind another ability, a press still held is read soon.
+  const v = session.view;
+  for (const name of KorvaInput.unreadPresses(input, v.t_ms, plugIn)) {
+    const why = v.holding || v.player.in_air ? null : whyUnread(v);
+    if (why) status(`${name} is not read: ${why}`);
+  }
+  for (const d of KorvaInput.due(input, at, plugIn)) {
     const why = session.input(d.event);
     refused(why);
-    if (!why && d.unread) status(`${d.name} did nothing: ${whyUnread(session.view)}`);
+    if (!why && d.unread) {
+      status(`${d.name} did nothing: ${whyUnread(session.view) || "the plug-in did not read the key"}`);
+    }
     KorvaInput.sent(input, d.name, d.pressing, !why, at);
   }
 }
 
-// Why the plug-in's frame loop did not read an ability's key: it reads
-// them only on foot, on the ground, alive, after the greeting and the
-// start-up fire, and while no other ability holds the script.
+// Why the plug-in's frame loop does not read an ability's key now, from
+// the view; null when the view shows no reason. It reads them only on
+// foot, on the ground, alive, once its script is past its opening waits
+// (the greeting) and the start-up fire, and while no ability holds the
+// script.
 function whyUnread(v) {
   const p = v.player;
   if (p.dead || p.arrested) return "the player is dead or being arrested";
@@ -178,8 +198,10 @@ function whyUnread(v) {
   if (p.in_air) return "the abilities are not used in the air";
   if (p.on_fire) return "the abilities wait while the player is on fire";
   if (v.holding) return `${catalogue.abilities[v.holding.ability].name} holds the script`;
-  if (v.t_ms < 14000) return "the plug-in reads the keys only after its greeting and the start-up fire";
-  return "the plug-in did not read the key";
+  if (v.script_wakes_ms > v.t_ms + v.frame_ms) {
+    return `the plug-in's script waits until ${(v.script_wakes_ms / 1000).toFixed(3)} s (its greeting) and reads no keys till then`;
+  }
+  return null;
 }
 
 const pressOf = (key) => ({ do: "press", key });
@@ -291,6 +313,27 @@ function keyLabel(code) {
 for (const [code, act] of [...Object.entries(actionKeys), ["KeyE", "aim"]]) {
   const b = document.querySelector(`#actions button[data-act="${act}"]`);
   if (b) b.textContent += ` (${keyLabel(code)})`;
+}
+// What the page's own keys do, for the list of keys (by the tables above).
+const actionSays = {
+  jump: "jump: running while walking, standing when still",
+  car: "get into a car", taxi: "take a taxi", leave: "leave the car",
+  die: "die", arrest: "be arrested", respawn: "respawn",
+  control: "lose control (again: get it back)", fade: "the screen fades (again: it comes back)",
+  "wanted-up": "wanted level up", "wanted-down": "wanted level down",
+  armour: "set the armour (korva) to the number beside the button (or Enter in the box)",
+};
+function pageKeys() {
+  const letters = Object.keys(moveKeys).filter((c) => c.startsWith("Key")).map((c) => c.slice(3));
+  const walkKeys = `Arrows, ${letters.join(" ")}`;
+  return [
+    ["the abilities", "the keypad (Num Lock on or off), its buttons above, or the second set of keys below; " +
+                      "held while pressed; every quick press counts"],
+    [walkKeys, "walk (Shift: run); the map is north up"],
+    ...Object.entries(actionKeys).map(([code, act]) => [keyLabel(code), actionSays[act]]),
+    ["E, or the right mouse button on the map", "aim while held (with the right button held, click a keypad button for an aimed ability)"],
+    ["P / N", "pause / one frame (the page pauses when it loses focus)"],
+  ];
 }
 
 // The page's own keys, which the second set of keys cannot take.
@@ -504,7 +547,9 @@ $("save-scenario").addEventListener("click", () => save({ trace: false }));
 $("save-trace").addEventListener("click", () => save({ scenario: false }));
 // Take over: the session so far, without the file's events after now,
 // played again to now in a fresh instance, and played on from there.
-$("take-over").addEventListener("click", async () => {
+// Offered after a refusal the file is in the way of, and by the watch
+// controls while an event of the file is still to come.
+async function takeOver() {
   if (!session || busy) return;
   busy = true;
   try {
@@ -521,7 +566,9 @@ $("take-over").addEventListener("click", async () => {
   } finally {
     busy = false;
   }
-});
+}
+$("take-over").addEventListener("click", takeOver);
+$("watch-take-over").addEventListener("click", takeOver);
 
 // Watch a recording: the whole of it (the file's events and the inputs)
 // played again from its start in a fresh instance up to the moment chosen,
@@ -547,6 +594,7 @@ async function jumpTo(ms) {
 $("scrub").addEventListener("change", () => jumpTo(Number($("scrub").value)));
 
 function step(frames) {
+  const was_ms = session.view.t_ms;
   try {
     session.step(frames);
   } catch (e) {
@@ -558,6 +606,7 @@ function step(frames) {
     status(failed + ". Save still saves what was played.", { stays: true });
     return;
   }
+  ageMessage(session.view.t_ms - was_ms);
   sendDue();
   const v = session.view;
   if (v.fault && !failed) {
@@ -570,7 +619,7 @@ function step(frames) {
   }
 }
 
-let drawn = { live: 0, back: false };
+let drawn = { live: 0, back: false, marks: [] };
 function draw() {
   if (!session) return;
   const v = session.view;
@@ -588,6 +637,7 @@ function draw() {
     scrub.value = String(v.t_ms);
   }
   $("scrub-text").textContent = `${(v.t_ms / 1000).toFixed(1)} / ${(end / 1000).toFixed(1)} s`;
+  $("watch-take-over").disabled = !(v.file_last_event_ms > v.t_ms) || busy;
 }
 
 // Game time advances at the frame length, scaled by the speed, from the
@@ -623,6 +673,9 @@ window.korva = {
   get blasts() { return session ? session.view.blasts_total : 0; },
   get liveBlasts() { return drawn.live; },
   get pointsBack() { return drawn.back; },
+  get marks() { return drawn.marks; },
+  get scale() { return drawn.scale; },
+  get catalogue() { return catalogue; },
   get paused() { return paused; },
   get busy() { return busy || saving; },
   get sessions() { return sessions; },
@@ -653,6 +706,7 @@ newSession().then(() => {
     if (small) small.textContent = a.name;
   }
   KorvaDraw.legend($("legend"), catalogue);
+  KorvaDraw.keyList($("keys"), KorvaDraw.keyRows(catalogue, pageKeys()));
   loadBindings();
   // The list of keys stays out of the way of the timeline on a low window.
   if (window.innerHeight < 900) $("controls").open = false;

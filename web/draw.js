@@ -7,6 +7,7 @@ const KorvaDraw = (() => {
 const kBlastShowMs = 2500; // a blast fades out over this much game time
 const kPixelsPerMetre = 9;
 const kTimelineLines = 1000; // the newest lines kept on the page
+const kShooterColour = "#d62828";
 
 function resize(canvas) {
   const r = canvas.getBoundingClientRect();
@@ -19,8 +20,9 @@ function resize(canvas) {
   }
 }
 
-// Draws the map; returns how many blasts are on it and whether an arrow
-// points back to the map's middle.
+// Draws the map; returns how many blasts are on it, whether a mark points
+// back to the map's middle, and the marks drawn (kind and place in the
+// canvas's CSS pixels), which the page's tests read.
 function map(canvas, v, blasts, catalogue) {
   resize(canvas);
   const ctx = canvas.getContext("2d");
@@ -68,6 +70,7 @@ function map(canvas, v, blasts, catalogue) {
   }
   // Blasts as they go off, by ability and size, fading.
   const now = v.t_ms;
+  const marks = [];
   let live = 0;
   for (let i = blasts.length - 1; i >= 0; --i) {
     const b = blasts[i];
@@ -90,22 +93,6 @@ function map(canvas, v, blasts, catalogue) {
     ctx.lineTo(X(shot.to[0]), Y(shot.to[1]));
     ctx.stroke();
   }
-  // The shooter (half a metre ahead, on top of the player's marker, which
-  // would hide it: drawn as an outline). Others the script made, such as
-  // dismissed bodyguards, are left off the map.
-  for (const c of v.others) {
-    if (!c.shooter) continue;
-    ctx.strokeStyle = c.shooter ? "#d62828" : "#777";
-    ctx.fillStyle = c.shooter ? "rgba(214,40,40,0.35)" : "rgba(119,119,119,0.35)";
-    ctx.lineWidth = 2;
-    ctx.beginPath();
-    ctx.moveTo(X(c.x), Y(c.y) - 9);
-    ctx.lineTo(X(c.x) - 8, Y(c.y) + 6);
-    ctx.lineTo(X(c.x) + 8, Y(c.y) + 6);
-    ctx.closePath();
-    ctx.fill();
-    ctx.stroke();
-  }
   ctx.font = "bold 10px sans-serif";
   ctx.textAlign = "center";
   const squadColour = catalogue.abilities[catalogue.squad_ability].colour;
@@ -121,6 +108,7 @@ function map(canvas, v, blasts, catalogue) {
     }
     ctx.fillStyle = c.dead ? "#fff" : squadColour;
     ctx.fillRect(x - 7, y - 7, 14, 14);
+    marks.push({ kind: "squad", x, y });
     ctx.fillStyle = c.dead ? squadColour : "#fff";
     ctx.fillText(String(i + 1), x, y + 4);
   });
@@ -163,11 +151,29 @@ function map(canvas, v, blasts, catalogue) {
   if (me.aiming) ctx.fillText("aiming", x + 12, y + 14);
   if (me.in_water) ctx.fillText("swimming", x + 12, y + 26);
   if (me.on_fire) ctx.fillText("on fire", x + 12, y + 38);
+  marks.push({ kind: "player", x, y: y - lift });
+  // The shooter stands half a metre ahead, where the player's marker would
+  // hide it: drawn after the player, as an outline around both. Others the
+  // script made, such as dismissed bodyguards, are left off the map.
+  for (const c of v.others) {
+    if (!c.shooter) continue;
+    const sx = X(c.x);
+    const sy = Y(c.y);
+    ctx.strokeStyle = kShooterColour;
+    ctx.lineWidth = 2;
+    ctx.beginPath();
+    ctx.moveTo(sx, sy - 14);
+    ctx.lineTo(sx - 12, sy + 9);
+    ctx.lineTo(sx + 12, sy + 9);
+    ctx.closePath();
+    ctx.stroke();
+    marks.push({ kind: "shooter", x: sx, y: sy });
+  }
   // Far from the map's middle, (0, 0): a mark at the edge points back.
   const d = Math.hypot(px, py);
   const back = d * s > Math.min(W, H) / 2 - 20;
   if (back) {
-    const a = Math.atan2(-py, px);
+    const a = Math.atan2(-py, -px); // the way from the player to (0, 0)
     const ex = x + Math.cos(a) * (Math.min(W, H) / 2 - 24);
     const ey = y - Math.sin(a) * (Math.min(W, H) / 2 - 24);
     ctx.fillStyle = "#56614a";
@@ -175,25 +181,47 @@ function map(canvas, v, blasts, catalogue) {
     ctx.beginPath();
     ctx.arc(ex, ey, 4, 0, 2 * Math.PI);
     ctx.fill();
+    marks.push({ kind: "back", x: ex, y: ey });
   }
   ctx.fillStyle = "#56614a";
   ctx.textAlign = "right";
   ctx.fillText(`(${me.x.toFixed(1)}, ${me.y.toFixed(1)}) grid 5 m`, W - 8, 14);
-  return { live, back };
+  return { live, back, marks, scale: s };
 }
 
-// The legend of the map's colours and marks, from the catalogue.
-function legend(el, catalogue) {
-  const item = (colour, text, square = false) =>
-    `<span><i class="${square ? "square" : ""}" style="background:${colour}"></i>${text}</span>`;
+// The legend of the map's colours and marks: the abilities' from the
+// catalogue (their keys and prices with them), then the map's own.
+function legendRows(catalogue) {
   const squad = catalogue.abilities[catalogue.squad_ability].colour;
-  el.innerHTML = [
-    "<span>korva: the energy the abilities spend; it refills</span>",
-    item("#1d1d1d", "you"),
-    ...catalogue.abilities.map((a) => item(a.colour, `${a.name} (${a.key.replace("NUMPAD", "")}, ${a.cost} korva)`)),
-    item(squad, "squad", true), item("#d62828", "shooter ▲"), item("#8ec5ea", "water", true),
-    item("#cdbb96", "raised ground", true),
-  ].join("");
+  return [
+    { text: "korva: the energy the abilities spend; it refills" },
+    { colour: "#1d1d1d", text: "you" },
+    ...catalogue.abilities.map((a) => ({ colour: a.colour, text: `${a.name} (${a.key.replace("NUMPAD", "")}, ${a.cost} korva)` })),
+    { colour: squad, text: "squad", square: true }, { colour: kShooterColour, text: "shooter △" },
+    { colour: "#8ec5ea", text: "water", square: true }, { colour: "#cdbb96", text: "raised ground", square: true },
+  ];
+}
+function legend(el, catalogue) {
+  el.innerHTML = legendRows(catalogue).map((r) => (r.colour
+    ? `<span><i class="${r.square ? "square" : ""}" style="background:${r.colour}"></i>${r.text}</span>`
+    : `<span>${r.text}</span>`)).join("");
+}
+
+// The list of keys: each ability from the catalogue (its keypad key, name,
+// prices, whether it goes on while held), then the page's own keys as the
+// page binds them (pageKeys: [keys, what they do]).
+function keyRows(catalogue, pageKeys) {
+  const abilities = catalogue.abilities.map((a) => {
+    const prices = [`${a.cost} korva`];
+    if (a.aimed_cost > 0) prices.push(`aimed ${a.aimed_cost}`);
+    const how = a.while_held ? "goes on while held" : "once a press";
+    return { keys: a.key.replace("NUMPAD", "keypad "), says: `${a.name}: ${prices.join(", ")}; ${how}`, colour: a.colour };
+  });
+  return abilities.concat(pageKeys.map(([keys, says]) => ({ keys, says })));
+}
+function keyList(el, rows) {
+  el.innerHTML = rows.map((r) => `<tr><td>${r.colour ? `<i style="background:${r.colour}"></i>` : ""}${r.keys}</td>` +
+    `<td>${r.says}</td></tr>`).join("");
 }
 
 function hud(el, v, catalogue, paused, speed) {
@@ -220,6 +248,18 @@ function hud(el, v, catalogue, paused, speed) {
   el.clock.textContent = `${(v.t_ms / 1000).toFixed(3)} s${paused ? " (paused)" : ""}  ${speed}x`;
 }
 
+// A message of the page (a refusal, a notice) is about the moment it was
+// said: it shows for kMessageShowMs of game time played, fading out over
+// the last kMessageFadeMs; while paused it stays, to be read. The opacity
+// at an age (game time played since it was said); 0: gone.
+const kMessageShowMs = 6000;
+const kMessageFadeMs = 1500;
+function messageOpacity(ageMs) {
+  if (ageMs >= kMessageShowMs) return 0;
+  const fadeFrom = kMessageShowMs - kMessageFadeMs;
+  return ageMs <= fadeFrom ? 1 : (kMessageShowMs - ageMs) / kMessageFadeMs;
+}
+
 // Appends the new lines, keeping the newest kTimelineLines.
 function timeline(pre, kept, newLines) {
   if (newLines.length === 0) return;
@@ -231,5 +271,7 @@ function timeline(pre, kept, newLines) {
   if (atEnd) pre.scrollTop = pre.scrollHeight;
 }
 
-return { map, hud, legend, timeline, kTimelineLines };
+return { map, hud, legend, legendRows, keyRows, keyList, timeline, kTimelineLines, messageOpacity, kMessageShowMs };
 })();
+
+if (typeof module === "object") module.exports = KorvaDraw;

@@ -66,7 +66,7 @@ function due(state, nextFrameMs, plugIn = () => undefined) {
     if (p && !waited && (pressing ? p.running : p.use_begun_ms < h.at_ms)) continue;
     // A letting go that waited in vain: the plug-in never read the press.
     const unread = !pressing && p !== undefined && p.use_begun_ms < h.at_ms;
-    out.push({ name, pressing, event: pressing ? h.press : h.release, unread });
+    out.push({ name, pressing, event: pressing ? h.press : h.release, unread, told: h.told === true });
   }
   return out;
 }
@@ -77,10 +77,27 @@ function sent(state, name, pressing, ok, atMs) {
   if (ok) {
     h.down = pressing;
     h.at_ms = atMs;
+    if (pressing) h.told = false;
   } else if (pressing && h.queue[0] === false) {
     h.queue.shift(); // a press refused: its letting go has nothing to let go
   }
   if (!h.down && h.queue.length === 0) state.held.delete(name);
+}
+
+// The ability keys' presses whose frame has run (shownMs: the time of the
+// last frame played) without the plug-in beginning a use for them: each
+// is told once, at once, so that the page can say why while the player
+// still looks (the letting go may yet wait for the plug-in, which reads
+// the key later if it is still held).
+function unreadPresses(state, shownMs, plugIn) {
+  const out = [];
+  for (const [name, h] of state.held) {
+    const p = plugIn(name);
+    if (!p || !h.down || h.told || h.at_ms > shownMs || p.use_begun_ms >= h.at_ms) continue;
+    h.told = true;
+    out.push(name);
+  }
+  return out;
 }
 
 // Everything held let go now (the window lost the keyboard).
@@ -148,7 +165,7 @@ function keypadKeyOf(bindings, code) {
   return Object.keys(bindings).find((k) => bindings[k] === code) || null;
 }
 
-return { create, down, up, due, sent, letGoAll, isDown, current, remember, kMostWaitForPlugInMs,
+return { create, down, up, due, sent, unreadPresses, letGoAll, isDown, current, remember, kMostWaitForPlugInMs,
          defaultBindings, readBindings, bind, keypadKeyOf };
 })();
 

@@ -123,3 +123,22 @@ test("the second set of keys: defaults, kept bindings checked, a key bound once"
   assert.equal(KorvaInput.keypadKeyOf(now, "KeyQ"), "NUMPAD5");
   assert.equal(KorvaInput.keypadKeyOf(now, "Digit5"), null);
 });
+
+test("a press whose frame ran without the plug-in reading it is told once, at once", () => {
+  const s = KorvaInput.create();
+  let begun = -1;
+  const plugIn = (name) => (name === "NUMPAD6" ? { use_begun_ms: begun, running: false } : undefined);
+  KorvaInput.down(s, "NUMPAD6", { do: "press" }, { do: "release" });
+  KorvaInput.down(s, "aim", { do: "aim", on: true }, { do: "aim", on: false });
+  for (const d of KorvaInput.due(s, 500, plugIn)) KorvaInput.sent(s, d.name, d.pressing, true, 500);
+  assert.deepEqual(KorvaInput.unreadPresses(s, 450, plugIn), [], "its frame has not run yet");
+  assert.deepEqual(KorvaInput.unreadPresses(s, 500, plugIn), ["NUMPAD6"], "aiming is no key of the plug-in's");
+  assert.deepEqual(KorvaInput.unreadPresses(s, 550, plugIn), [], "told once");
+  KorvaInput.up(s, "NUMPAD6");
+  for (const d of KorvaInput.due(s, 2000, plugIn)) KorvaInput.sent(s, d.name, d.pressing, true, 2000);
+  // Pressed again and read in its frame: nothing to tell.
+  KorvaInput.down(s, "NUMPAD6", { do: "press" }, { do: "release" });
+  for (const d of KorvaInput.due(s, 2100, plugIn)) KorvaInput.sent(s, d.name, d.pressing, true, 2100);
+  begun = 2100;
+  assert.deepEqual(KorvaInput.unreadPresses(s, 2100, plugIn), []);
+});

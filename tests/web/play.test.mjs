@@ -277,6 +277,49 @@ test("a refusal says in words which event of the file stands in the way, and one
   assert.equal(await page.locator("#take-over").isVisible(), false);
 });
 
+test("a refusal fades as the game plays on, and stays while paused", async () => {
+  await opens("default.json", fs.readFileSync(path.join(root, "scenarios", "default.json")));
+  await until("the file's session", () => window.korva.view.name === "default" && window.korva.view.t_ms < 2000);
+  await page.evaluate(() => { window.korva.pause(); window.korva.playTo(50000); });
+  await page.keyboard.press("KeyK");
+  const shown = () => page.evaluate(() => {
+    const s = document.getElementById("status");
+    return { text: document.getElementById("status-text").textContent, visible: s.checkVisibility(),
+             opacity: Number(getComputedStyle(s).opacity) };
+  });
+  const playFor = (ms) => page.evaluate((n) => window.korva.step(n), Math.ceil(ms / 33));
+  assert.match((await shown()).text, /refused: /);
+  await page.waitForTimeout(100); // paused: no game time, the message stays
+  assert.equal((await shown()).opacity, 1);
+  await playFor(4000);
+  const s = await shown();
+  assert.ok(s.visible && s.opacity === 1, `still read after 4 s: ${JSON.stringify(s)}`);
+  await playFor(1500);
+  const fading = await shown();
+  assert.ok(fading.visible && fading.opacity > 0 && fading.opacity < 1, `fading: ${JSON.stringify(fading)}`);
+  await playFor(1000);
+  const gone = await shown();
+  assert.equal(gone.visible, false, `gone after 6.5 s: ${JSON.stringify(gone)}`);
+  assert.equal(gone.text, "");
+});
+
+test("the watch controls take over: the file's events after now are dropped", async () => {
+  await opens("default.json", fs.readFileSync(path.join(root, "scenarios", "default.json")));
+  await until("the file's session", () => window.korva.view.name === "default" && window.korva.view.t_ms < 2000);
+  await page.evaluate(() => { window.korva.pause(); window.korva.playTo(45000); });
+  const at = (await view()).t_ms;
+  assert.equal(await page.isEnabled("#watch-take-over"), true);
+  await page.click("#watch-take-over");
+  await until("taken over", () => !window.korva.busy && document.getElementById("status-text").textContent.includes("taken over"));
+  const v = await view();
+  assert.equal(v.t_ms, at);
+  assert.equal(await page.isEnabled("#watch-take-over"), false, "nothing of the file is left to come");
+  // The file's death at 60 s no longer comes.
+  await page.evaluate(() => window.korva.playTo(61000));
+  assert.equal((await view()).player.dead, false);
+  assert.doesNotMatch(await page.evaluate(() => window.korva.scenarioText()), /"do": "die"/);
+});
+
 test("files are refused as korva-sim refuses them, in its words", async () => {
   await fresh({ paused: true });
   const big = Buffer.alloc(5 * 1024 * 1024, 0x9c); // binary, past the limit
@@ -434,11 +477,42 @@ test("a recording can be watched from any moment: the time slider replays it the
   assert.equal((await view()).player.dead, true);
 });
 
-test("a press the plug-in never reads says why", async () => {
-  await fresh({ skipTo: 2000, paused: true });
-  await page.keyboard.press("Numpad6");
-  await page.evaluate(() => window.korva.step(40));
-  assert.match(await statusText(), /NUMPAD6 did nothing: the plug-in reads the keys only after its greeting/);
+// A press that does nothing is told why in the frame after it, not only
+// once its letting go has waited for the plug-in.
+test("a press the plug-in does not read says why at once: the greeting, a car, the water, fire", async () => {
+  const stepUntil = (what) => page.evaluate((w) => {
+    for (let i = 0; i < 900 && !window.korva.view.player[w]; ++i) window.korva.step(1);
+    return window.korva.view.player[w];
+  }, what);
+  const cases = [
+    ["the greeting", /NUMPAD6 is not read: the plug-in's script waits until 5\.000 s \(its greeting\)/, async () => {
+      await fresh({ skipTo: 2000, paused: true });
+    }],
+    ["a car", /NUMPAD6 is not read: the abilities are not used from inside a car/, async () => {
+      await fresh({ skipTo: kAfterGreeting, paused: true });
+      await page.keyboard.press("KeyC");
+      assert.equal(await stepUntil("in_car"), true);
+    }],
+    ["the water", /NUMPAD6 is not read: the abilities are not used in the water/, async () => {
+      await opens("wet.json", Buffer.from(JSON.stringify({
+        name: "wet", world: { water_areas: [{ x0: 20, y0: -10, x1: 40, y1: 10, z: -1 }] },
+        events: [{ at_ms: 1000, do: "walk", x: 30, y: 0, for_ms: 8000 }] })));
+      await until("the wet session", () => window.korva.view.name === "wet");
+      await page.evaluate((ms) => { window.korva.pause(); window.korva.playTo(ms); }, kAfterGreeting);
+      assert.equal(await stepUntil("in_water"), true);
+    }],
+    ["fire", /NUMPAD6 is not read: the abilities wait while the player is on fire/, async () => {
+      await fresh({ paused: true });
+      assert.equal(await stepUntil("on_fire"), true);
+    }],
+  ];
+  for (const [where, why, setUp] of cases) {
+    await setUp();
+    await page.keyboard.press("Numpad6");
+    await page.evaluate(() => window.korva.step(2));
+    const said = await statusText();
+    assert.match(said, why, `in ${where}`);
+  }
 });
 
 test("a fault of the page's program is told as the page's, and the session's record is still saved", async () => {
@@ -459,18 +533,116 @@ test("a fault of the page's program is told as the page's, and the session's rec
   replaysByteForByte(files.scenario, files.trace);
 });
 
-test("the map has a legend from the program's catalogue, and far away a mark points back", async () => {
+// The canvas's colour at a place in CSS pixels (as the marks give them).
+const pixelAt = (x, y) => page.evaluate(([px, py]) => {
+  const c = document.getElementById("map");
+  const dpr = window.devicePixelRatio || 1;
+  return Array.from(c.getContext("2d").getImageData(Math.round(px * dpr), Math.round(py * dpr), 1, 1).data).slice(0, 3);
+}, [x, y]);
+const marksOf = async (kind) => (await page.evaluate(() => window.korva.marks)).filter((m) => m.kind === kind);
+
+test("the map has a legend in the program's colours, and far away a mark points back", async () => {
   await fresh({ paused: true });
   const legend = await page.textContent("#legend");
   for (const name of ["explosion ring", "ground slam", "bodyguard squad", "hidden rocket shove", "korva:", "water"]) {
     assert.ok(legend.includes(name), `the legend names ${name}: ${legend}`);
   }
   assert.match(legend, /bodyguard squad \(6, 30 korva\)/);
+  const swatches = await page.evaluate(() => {
+    const css = (colour) => {
+      const e = document.createElement("i");
+      e.style.background = colour;
+      document.body.appendChild(e);
+      const c = getComputedStyle(e).backgroundColor;
+      e.remove();
+      return c;
+    };
+    const shown = new Map([...document.querySelectorAll("#legend span")].map((s) =>
+      [s.textContent, s.querySelector("i") && getComputedStyle(s.querySelector("i")).backgroundColor]));
+    return window.korva.catalogue.abilities.map((a) => {
+      const entry = [...shown].find(([text]) => text.startsWith(a.name + " ("));
+      return { name: a.name, want: css(a.colour), shown: entry && entry[1] };
+    });
+  });
+  assert.equal(swatches.length, 7);
+  for (const w of swatches) assert.equal(w.shown, w.want, `${w.name}'s colour in the legend`);
   assert.equal(await page.evaluate(() => window.korva.pointsBack), false);
+  assert.deepEqual(await marksOf("back"), []);
   await opens("far.json", Buffer.from('{ "name": "far", "world": { "position": [300, 0, 0] } }'));
   await until("the far session", () => window.korva.view.name === "far");
-  await page.evaluate(() => window.korva.step(1));
+  await page.evaluate(() => { window.korva.pause(); window.korva.step(1); });
   assert.equal(await page.evaluate(() => window.korva.pointsBack), true);
+  // (0, 0) is west of the player: the mark is on the left, level with the player.
+  const [me] = await marksOf("player");
+  const [back] = await marksOf("back");
+  assert.ok(back.x < me.x - 100 && Math.abs(back.y - me.y) < 2, `the mark at ${JSON.stringify(back)}, the player at ${JSON.stringify(me)}`);
+  assert.deepEqual(await pixelAt(back.x, back.y), [0x56, 0x61, 0x4a]);
+});
+
+test("the list of keys comes from the program's catalogue and the page's own key table", async () => {
+  await fresh({ paused: true });
+  const list = await page.evaluate(() => {
+    document.getElementById("controls").open = true;
+    return [...document.querySelectorAll("#keys tr")].map((r) => [...r.cells].map((c) => c.textContent));
+  });
+  const catalogue = await page.evaluate(() => window.korva.catalogue);
+  for (const a of catalogue.abilities) {
+    const row = list.find(([keys]) => keys === a.key.replace("NUMPAD", "keypad "));
+    assert.ok(row, `a row for ${a.key}: ${JSON.stringify(list)}`);
+    assert.ok(row[1].startsWith(`${a.name}: ${a.cost} korva`), row[1]);
+    if (a.aimed_cost > 0) assert.ok(row[1].includes(`aimed ${a.aimed_cost}`), row[1]);
+  }
+  // Every action button's key is in the list, with what it does.
+  const buttons = await page.evaluate(() => [...document.querySelectorAll("#actions button[data-act]")]
+    .map((b) => /\(([^)]+)\)$/.exec(b.textContent)?.[1]).filter(Boolean));
+  assert.ok(buttons.length >= 12, JSON.stringify(buttons));
+  for (const key of buttons) {
+    assert.ok(list.some(([keys]) => keys === key || keys.startsWith(key + ",")), `${key} in the list of keys`);
+  }
+});
+
+test("the map draws the shooter around the player's marker, and no dismissed bodyguard", async () => {
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  await page.keyboard.press("Numpad3");
+  const shooterThere = await page.evaluate(() => {
+    for (let i = 0; i < 60 && !window.korva.view.others.some((c) => c.shooter); ++i) window.korva.step(1);
+    return window.korva.view.others.some((c) => c.shooter);
+  });
+  assert.equal(shooterThere, true, "the shove's shooter");
+  const [me] = await marksOf("player");
+  const [shooter] = await marksOf("shooter");
+  assert.ok(Math.hypot(shooter.x - me.x, shooter.y - me.y) < 7, "the shooter within the player's marker");
+  // The outline's lower edge crosses the player's marker: drawn on top of
+  // it, in the shooter's red; the marker's middle is not covered.
+  const edge = await pixelAt(shooter.x, shooter.y + 9);
+  assert.ok(edge[0] > 150 && edge[1] < 90, `the outline over the marker: ${edge}`);
+  const middle = await pixelAt(me.x, me.y);
+  assert.ok(middle[0] < 80, `the player's marker: ${middle}`);
+
+  // Frames one at a time, as the page plays them, the held keys' changes
+  // sent between them.
+  const frames = (n) => page.evaluate((k) => { for (let i = 0; i < k; ++i) window.korva.step(1); }, n);
+  await fresh({ skipTo: kAfterGreeting, paused: true });
+  await page.keyboard.press("Numpad6");
+  await frames(90);
+  assert.equal((await view()).squad.length, 1, await page.textContent("#timeline"));
+  assert.equal((await marksOf("squad")).length, 1);
+  // Held past a second: the squad is dismissed.
+  await page.keyboard.down("Numpad6");
+  await frames(45);
+  await page.keyboard.up("Numpad6");
+  await frames(10);
+  const v = await view();
+  assert.equal(v.squad.length, 0, await page.textContent("#timeline"));
+  assert.match(await page.textContent("#timeline"), /dismiss/);
+  const gone = v.others.filter((c) => !c.shooter);
+  assert.ok(gone.length >= 1, "the dismissed bodyguard is still in the world");
+  assert.deepEqual((await page.evaluate(() => window.korva.marks)).map((m) => m.kind), ["player"]);
+  const scale = await page.evaluate(() => window.korva.scale);
+  for (const c of gone) {
+    const at = await pixelAt(me.x + (c.x - v.player.x) * scale, me.y - (c.y - v.player.y) * scale);
+    assert.ok(at[0] > 180 && at[1] > 180, `nothing drawn where the dismissed bodyguard stands: ${at}`);
+  }
 });
 
 test("a recording near korva-sim's limit says so, and cannot grow past it", async () => {

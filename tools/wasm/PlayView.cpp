@@ -61,6 +61,10 @@ std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::siz
     v["name"] = session.scenario().name;
     v["seed"] = session.scenario().seed;
     v["duration_ms"] = session.scenario().duration_ms;
+    // The opened file's last event (its events are in time order): while it
+    // is still to come, the page offers to take over.
+    const auto& file_events = session.scenario().events;
+    v["file_last_event_ms"] = file_events.empty() ? 0 : file_events.back().at_ms;
     v["inputs"] = session.inputs();
     v["saved_bytes_bound"] = session.saved_bytes_bound();
 
@@ -138,6 +142,9 @@ std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::siz
         }
     }
     v["holding"] = holding;
+    // When the script wakes next: past the next frame, it is in a long wait
+    // (its greeting) and reads no keys.
+    v["script_wakes_ms"] = host.wake_ms();
     // Each ability key: when the dispatch last began a use of it, and
     // whether that use still holds the script.
     json keys = json::object();
