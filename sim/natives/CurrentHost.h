@@ -28,7 +28,7 @@ class CurrentHost {
 
     class Claim {
       public:
-        explicit Claim(Host* host) : host_(host) {
+        explicit Claim(Host* host) {
             KORVA_INVARIANT(CurrentHost::host_ == nullptr, "one live host per process");
             CurrentHost::host_ = host;
         }
@@ -38,11 +38,9 @@ class CurrentHost {
         }
         Claim(const Claim&) = delete;
         Claim& operator=(const Claim&) = delete;
-        // Whether the claiming host's calls now take the plain path.
-        void SetPlain(bool plain) { CurrentHost::plain_ = plain ? host_ : nullptr; }
-
-      private:
-        Host* host_;
+        // The claiming host while its calls take the plain path, else
+        // nullptr (the host hands itself in: one load fewer on every frame).
+        void SetPlain(Host* plain_host) { CurrentHost::plain_ = plain_host; }
     };
 
   private:

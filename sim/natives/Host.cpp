@@ -50,9 +50,9 @@ inline void Host::ResumeScript() {
     if (!fault_.empty()) {
         return;
     }
-    // The trace's sinks are the host's to set (SetRecorded).
-    KORVA_INVARIANT(call_mode_.recorded() == (trace_.on() || observer_ != nullptr),
-                    "calls are recorded exactly while a trace or an observer takes them");
+    // The trace's sinks are the host's to set (SetRecorded). Debug-only: every
+    // frame passes here, and only SetRecorded changes what it compares.
+    assert(call_mode_.recorded() == (trace_.on() || observer_ != nullptr));
     SetMode(CallMode::kOutsideScript, false);
     scheduler_.Resume();
     SetMode(CallMode::kOutsideScript, true);

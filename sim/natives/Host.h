@@ -177,7 +177,7 @@ class Host {
     // Every change of the call mode goes through here.
     void SetMode(CallMode::Reason reason, bool on) {
         call_mode_.Set(reason, on);
-        claim_.SetPlain(call_mode_.plain());
+        claim_.SetPlain(call_mode_.plain() ? this : nullptr);
     }
     [[gnu::cold]] void WaitOutsideScript();
 
