@@ -3,8 +3,9 @@
 //
 // Index
 //   RandomName, TempName           the temporary file's name
-//   Platform: Classify, CreateNew, OpenSpecial, Sync, Replace
+//   Platform: Classify, opens, Sync, Replace
 //                                  (POSIX and WebAssembly, then Windows)
+//   CreateNew, OpenSpecial         over the platform's opens
 //   OutputFile                     Open, Commit, Abandon, Write, CheckPlace
 //   SameFile
 
@@ -195,44 +196,30 @@ Place Classify(const std::string& path) {
     return place;
 }
 
-// A new file at a name nobody can guess, never through a link, never an
-// existing name; nullptr with errno set when none can be made.
-std::FILE* CreateNew(const std::string& final_path, std::string* temp_path) {
-    for (int i = 0; i < kTempNameTries; ++i) {
-        std::string name = TempName(final_path);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return nullptr;
-        }
-        std::FILE* f = ::fdopen(fd, "wb");
-        if (f == nullptr) {
-            int saved = errno;
-            ::close(fd);
-            ::unlink(name.c_str());
-            errno = saved;
-            return nullptr;
-        }
-        *temp_path = name;
-        return f;
-    }
-    errno = EEXIST;
-    return nullptr;
+// A descriptor of a new file at name, created exclusively, never through a
+// link; -1 with errno set (EEXIST when the name is taken).
+int CreateExclusiveFd(const std::string& name) {
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-std::FILE* OpenSpecial(const std::string& path) {
+// A descriptor for writing to a file that is not a plain one, as it stands.
+int OpenForWritingFd(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
 #ifdef __EMSCRIPTEN__
-    korva_mark_unseekable(fd);
+    if (fd >= 0) {
+        korva_mark_unseekable(fd);
+    }
 #endif
+    return fd;
+}
+
+// A stream over fd, or nullptr (errno set) with fd closed.
+std::FILE* StreamOfFd(int fd) {
     std::FILE* f = ::fdopen(fd, "wb");
     if (f == nullptr) {
+        int saved = errno;
         ::close(fd);
+        errno = saved;
     }
     return f;
 }
@@ -292,42 +279,23 @@ Place Classify(const std::string& path) {
     return place;
 }
 
-std::FILE* CreateNew(const std::string& final_path, std::string* temp_path) {
-    for (int i = 0; i < kTempNameTries; ++i) {
-        std::string name = TempName(final_path);
-        // _O_EXCL is CREATE_NEW: it fails on any name already there, a
-        // link included, and follows none.
-        int fd = ::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                         _S_IREAD | _S_IWRITE);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return nullptr;
-        }
-        std::FILE* f = ::_fdopen(fd, "wb");
-        if (f == nullptr) {
-            int saved = errno;
-            ::_close(fd);
-            ::_unlink(name.c_str());
-            errno = saved;
-            return nullptr;
-        }
-        *temp_path = name;
-        return f;
-    }
-    errno = EEXIST;
-    return nullptr;
+// _O_EXCL is CREATE_NEW: it fails on any name already there, a link
+// included, and follows none.
+int CreateExclusiveFd(const std::string& name) {
+    return ::_open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                   _S_IREAD | _S_IWRITE);
 }
 
-std::FILE* OpenSpecial(const std::string& path) {
-    int fd = ::_open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) {
-        return nullptr;
-    }
+int OpenForWritingFd(const std::string& path) {
+    return ::_open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+std::FILE* StreamOfFd(int fd) {
     std::FILE* f = ::_fdopen(fd, "wb");
     if (f == nullptr) {
+        int saved = errno;
         ::_close(fd);
+        errno = saved;
     }
     return f;
 }
@@ -353,6 +321,39 @@ void RemoveFile(const std::string& path) {
 }
 
 #endif
+
+// A new file at a name nobody can guess, never through a link, never an
+// existing name; nullptr with errno set when none can be made.
+std::FILE* CreateNew(const std::string& final_path, std::string* temp_path) {
+    for (int i = 0; i < kTempNameTries; ++i) {
+        std::string name = TempName(final_path);
+        int fd = CreateExclusiveFd(name);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return nullptr;
+        }
+        std::FILE* f = StreamOfFd(fd);
+        if (f == nullptr) {
+            int saved = errno;
+            RemoveFile(name);
+            errno = saved;
+            return nullptr;
+        }
+        *temp_path = name;
+        return f;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+// A file that is not a plain one (a terminal, a pipe, a device), written to
+// as it stands; nullptr with errno set.
+std::FILE* OpenSpecial(const std::string& path) {
+    int fd = OpenForWritingFd(path);
+    return fd < 0 ? nullptr : StreamOfFd(fd);
+}
 
 } // namespace
 
