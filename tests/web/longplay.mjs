@@ -16,7 +16,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { openPage, root } from "./page.mjs";
+import { openPage, root, savePair } from "./page.mjs";
 
 const minutes = Number(process.argv[2] || 10);
 const frameMs = String(process.argv[3] || 16);
@@ -112,19 +112,8 @@ try {
     if (r.fault) break;
   }
   // The pair, saved while running.
-  const downloads = [];
-  const both = new Promise((resolve) => {
-    page.on("download", (d) => { downloads.push(d); if (downloads.length === 2) resolve(); });
-  });
   const t0 = Date.now();
-  await page.click("#save");
-  await both;
-  const files = {};
-  for (const d of downloads) {
-    const to = path.join(work, d.suggestedFilename());
-    await d.saveAs(to);
-    files[to.endsWith(".trace.jsonl") ? "trace" : "scenario"] = to;
-  }
+  const files = await savePair(page, work);
   const saveS = (Date.now() - t0) / 1000;
   const replay = path.join(work, "replay.jsonl");
   execFileSync(nativeSim, ["run", files.scenario, "--trace", replay], { stdio: "pipe" });

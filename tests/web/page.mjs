@@ -64,3 +64,28 @@ export async function openPage({ width = 1280, height = 800 } = {}) {
   };
   return { page, context, problems, close, downloads, dialogs, profile };
 }
+
+// Save: the scenario and its trace of one moment, as two downloads, saved
+// into dir; their paths by kind.
+export async function savePair(page, dir) {
+  const downloads = [];
+  const both = new Promise((resolve) => {
+    const on = (d) => {
+      downloads.push(d);
+      if (downloads.length === 2) {
+        page.off("download", on);
+        resolve();
+      }
+    };
+    page.on("download", on);
+  });
+  await page.click("#save");
+  await both;
+  const files = {};
+  for (const d of downloads) {
+    const to = path.join(dir, d.suggestedFilename());
+    await d.saveAs(to);
+    files[d.suggestedFilename().endsWith(".trace.jsonl") ? "trace" : "scenario"] = to;
+  }
+  return files;
+}

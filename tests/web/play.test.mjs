@@ -12,7 +12,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { openPage, root } from "./page.mjs";
+import { openPage, root, savePair } from "./page.mjs";
 
 const nativeSim = process.env.KORVA_NATIVE_SIM || path.join(root, "build", "debug", "korva-sim");
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "korva-play-test-"));
@@ -56,28 +56,7 @@ async function saved(button) {
   return to;
 }
 // Save: the scenario and its trace of one moment, as two downloads.
-async function savedPair() {
-  const downloads = [];
-  const both = new Promise((resolve) => {
-    const on = (d) => {
-      downloads.push(d);
-      if (downloads.length === 2) {
-        page.off("download", on);
-        resolve();
-      }
-    };
-    page.on("download", on);
-  });
-  await page.click("#save");
-  await both;
-  const files = {};
-  for (const d of downloads) {
-    const to = path.join(work, d.suggestedFilename());
-    await d.saveAs(to);
-    files[d.suggestedFilename().endsWith(".trace.jsonl") ? "trace" : "scenario"] = to;
-  }
-  return files;
-}
+const savedPair = () => savePair(page, work);
 function replaysByteForByte(scenario, trace) {
   const replay = path.join(work, "replay.jsonl");
   execFileSync(nativeSim, ["run", scenario, "--trace", replay], { stdio: "pipe" });
