@@ -68,6 +68,9 @@ struct AbilityInfo {
     // spent (nullptr: none), and the outcome it stands for.
     const char* refusal_text;
     UseOutcome refusal;
+    // Its colour wherever a session is drawn: the report's map, chart and
+    // legend, and the play page.
+    const char* colour;
 };
 
 // The rate the passive boost sets for every animation it speeds up.

@@ -229,7 +229,7 @@ std::string BlastsSvg(const MapView& v, const BlastTally& tally) {
             continue;
         }
         const std::optional<Ability>& owner = d.owner;
-        const char* colour = owner ? AbilityColour(*owner) : "#000000";
+        const char* colour = owner ? InfoOf(*owner).colour : "#000000";
         double r = std::max(4.0, std::min(40.0, static_cast<double>(b.radius) * v.scale()));
         svg += "<circle class=\"blast\" data-t=\"" + std::to_string(b.t_ms) + "\" cx=\"" +
                N(v.X(b.pos.x)) + "\" cy=\"" + N(v.Y(b.pos.y)) + "\" r=\"" + N(r) + "\" fill=\"" +
@@ -380,7 +380,7 @@ std::string ChartAxesSvg(const ChartScale& c, bool integer_steps) {
 std::string UseMarksSvg(const ChartScale& c, const std::vector<AbilityUse>& uses) {
     std::string svg;
     for (const AbilityUse& u : uses) {
-        const char* colour = AbilityColour(u.ability);
+        const char* colour = InfoOf(u.ability).colour;
         double x0 = c.X(static_cast<double>(u.start_ms));
         double x1 = c.X(static_cast<double>(std::max(u.end_ms, u.start_ms)));
         svg += "<g class=\"use\"><rect x=\"" + N(x0) + "\" y=\"" + N(kPlotTop) + "\" width=\"" +
@@ -475,26 +475,6 @@ std::string Chip(const std::string& label, const std::string& value) {
 
 } // namespace
 
-const char* AbilityColour(Ability a) {
-    switch (a) {
-    case Ability::ExplosionRing:
-        return "#e4572e";
-    case Ability::GroundSlam:
-        return "#7b2cbf";
-    case Ability::ShockTrail:
-        return "#f3a712";
-    case Ability::StunPunchBlast:
-        return "#2e86de";
-    case Ability::BodyguardSquad:
-        return "#2a9d8f";
-    case Ability::HiddenRocketShove:
-        return "#d62828";
-    case Ability::WantedLevelReduction:
-        return "#555555";
-    }
-    return "#000000";
-}
-
 namespace {
 
 // The page's opening, its title and its style sheet.
@@ -585,8 +565,8 @@ std::string SliderHtml(const RunResult& run, std::uint64_t end_ms) {
 std::string LegendHtml() {
     std::string html = "<div class=\"legend\">";
     for (const AbilityInfo& info : Abilities()) {
-        html += std::string("<span><i style=\"background:") + AbilityColour(info.ability) +
-                "\"></i>" + info.name + " (" + KeyName(info.key) + ")</span>";
+        html += std::string("<span><i style=\"background:") + info.colour + "\"></i>" + info.name +
+                " (" + KeyName(info.key) + ")</span>";
     }
     html += "<span><i style=\"background:#2a9d8f;border-radius:2px\"></i>squad member</span>"
             "<span><i style=\"background:#d62828;height:3px;border-radius:0\"></i>rocket</span>"
@@ -610,7 +590,7 @@ std::string UsesTableHtml(const std::vector<AbilityUse>& uses) {
                 KeyName(InfoOf(u.ability).key) +
                 "</td><td><i style=\"display:inline-block;"
                 "width:10px;height:10px;border-radius:5px;background:" +
-                AbilityColour(u.ability) + "\"></i> " + InfoOf(u.ability).name + "</td><td>" +
+                InfoOf(u.ability).colour + "\"></i> " + InfoOf(u.ability).name + "</td><td>" +
                 Esc(VariantWord(u.variant)) + "</td><td>" +
                 Esc(u.Refused() ? OutcomeWord(u.outcome)
                     : u.ran_out ? "ran out of korva"

@@ -6,16 +6,13 @@
 
 #pragma once
 
+#include "korva/AbilityCatalogue.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
-#include "korva/AbilityCatalogue.h"
 
 #include <string>
 
 namespace sim {
-
-// Each ability's colour, the same in the report and on the play page.
-const char* AbilityColour(Ability a);
 
 // text is the timeline and summary as printed, shown at the foot.
 std::string ReportHtml(const Scenario& scenario, const RunResult& run, const std::string& text);

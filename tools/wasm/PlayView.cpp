@@ -1,7 +1,6 @@
 #include "PlayView.h"
 
 #include "korva/AbilityCatalogue.h"
-#include "session/ReportHtml.h"
 #include "session/SessionText.h"
 #include "world/KeyNames.h"
 
@@ -173,7 +172,7 @@ std::string PlayCatalogueJson() {
                              {"cost", a.cost},
                              {"aimed_cost", a.aimed_cost},
                              {"while_held", a.runs_while_held},
-                             {"colour", AbilityColour(a.ability)}});
+                             {"colour", a.colour}});
     }
     json c;
     c["abilities"] = abilities;
