@@ -141,7 +141,7 @@ file(GLOB_RECURSE KORVA_ROOM_FILES CONFIGURE_DEPENDS
 add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/rooms/rule.checked
     COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/check_rooms.py includes
-            ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/rooms/rule.checked
+            ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/rooms/rule.checked ${KORVA_ROOMS}
     DEPENDS ${KORVA_ROOM_FILES} ${CMAKE_SOURCE_DIR}/cmake/check_rooms.py
     COMMENT "Checking that every include of the stand-in host runs down its rooms"
     VERBATIM)

@@ -15,7 +15,7 @@ what they cannot: an include in angle brackets, a path that climbs with
 "..", a header that only upper rooms ever compile, and a call up the rooms
 through a declaration written by hand, which compiles and links.
 
-    check_rooms.py includes SOURCE_DIR STAMP
+    check_rooms.py includes SOURCE_DIR STAMP|- ROOM...
     check_rooms.py symbols NM STAMP --room engine OBJ... --room world OBJ...
                    [--module ScriptNatives.h OBJ...]
     check_rooms.py imports-stub HEADER OUT.cpp
@@ -29,8 +29,10 @@ import subprocess
 import sys
 from pathlib import Path
 
-ROOMS = ["engine", "world", "natives", "korva", "session"]
-TOP_LEVEL = len(ROOMS)  # tools/common
+# The rooms from the bottom up, as the build lists them (KORVA_ROOMS in
+# cmake/Rooms.cmake), given on the command line.
+ROOMS = []
+TOP_LEVEL = 0  # tools/common, above every room
 SOURCE_SUFFIXES = (".h", ".cpp")
 
 # Every form that names a file to include: #include, #include_next and
@@ -228,10 +230,13 @@ def write_imports_stub(header, out):
 
 
 def main(argv):
-    if len(argv) >= 3 and argv[1] == "includes":
+    global ROOMS, TOP_LEVEL
+    if len(argv) >= 5 and argv[1] == "includes":
+        ROOMS = argv[4:]
+        TOP_LEVEL = len(ROOMS)
         faults = check_includes(argv[2])
         heading = "the rooms' includes break their rule"
-        stamp = argv[3] if len(argv) > 3 else None
+        stamp = argv[3] if argv[3] != "-" else None
     elif len(argv) >= 4 and argv[1] == "symbols":
         nm, stamp = argv[2], argv[3]
         rooms, module, header, into = [], [], None, None

@@ -16,6 +16,9 @@ source = Path(sys.argv[1])
 cxx = sys.argv[2]
 objects_file = Path(sys.argv[3])
 checker = source / "cmake" / "check_rooms.py"
+# The rooms in the build's order, as its own check is given them.
+_args = objects_file.read_text().split()
+rooms = [_args[i + 1] for i, a in enumerate(_args) if a == "--room"]
 planted = Path(__file__).resolve().parent / "planted"
 failures = []
 
@@ -37,7 +40,7 @@ with tempfile.TemporaryDirectory() as tmp:
     tree = Path(tmp)
     for folder in ("sim", "plugin", "host", "tools/common"):
         shutil.copytree(source / folder, tree / folder)
-    expect("the clean tree's includes are accepted", run("includes", tree), refused=False)
+    expect("the clean tree's includes are accepted", run("includes", tree, "-", *rooms), refused=False)
     cases = [
         ("an upper room's header in angle brackets", "sim/world/Planted.h",
          "#include <session/SessionText.h>\n", "runs up from world to session"),
@@ -56,7 +59,7 @@ with tempfile.TemporaryDirectory() as tmp:
         path = tree / rel
         before = path.read_text() if path.exists() else None
         path.write_text(line + (before or ""))
-        expect(name + " is refused", run("includes", tree), refused=True, words=words)
+        expect(name + " is refused", run("includes", tree, "-", *rooms), refused=True, words=words)
         if before is None:
             path.unlink()
         else:
