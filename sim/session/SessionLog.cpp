@@ -125,6 +125,7 @@ void UseTotals::Add(const AbilityUse& u) {
 void SessionLog::Begin(Host& host) {
     host_ = &host;
     host.SetCallObserver(this);
+    calls_before_ = host.calls_made();
 
     const World& w = world();
     armour_ = w.player_char().armour;
@@ -141,14 +142,25 @@ void SessionLog::Begin(Host& host) {
     last_shown_korva_ = armour_;
 }
 
+std::span<const std::string_view> SessionLog::Reads() const {
+    return kUseCalls;
+}
+
+void SessionLog::BeforeScriptStarts(std::uint64_t t_ms) {
+    if (host_ == nullptr || frame_started_) {
+        return;
+    }
+    frame_started_ = true;
+    FrameStart(t_ms);
+}
+
 void SessionLog::OnCall(const ObservedCall& call) {
     if (host_ == nullptr) {
         return;
     }
-    ++totals_.calls_closed;
     const std::uint64_t now = host_->clock().now_ms();
     if (!frame_started_) {
-        // The first call of a frame (a Wait closing as the script resumes):
+        // The first call of a frame is a Wait closing as the script resumes:
         // whatever changed since the last frame, the plug-in did not do.
         frame_started_ = true;
         FrameStart(now);
@@ -254,6 +266,7 @@ void SessionLog::AfterFrame() {
     const Clock& clock = host_->clock();
     const std::uint64_t now = clock.now_ms();
     totals_.frames = clock.frames();
+    totals_.calls_made = host_->calls_made() - calls_before_;
     totals_.end_ms = now;
     if (!frame_started_) {
         FrameStart(now); // the script slept through this frame
@@ -287,6 +300,7 @@ void SessionLog::Finish() {
     host_->SetCallObserver(nullptr);
 
     totals_.frames = clock.frames();
+    totals_.calls_made = host_->calls_made() - calls_before_;
     totals_.end_ms = now;
     totals_.korva_end = w.player_char().armour;
     totals_.max_armour_end = w.player.max_armour;

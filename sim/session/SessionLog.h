@@ -85,7 +85,7 @@ struct SessionTotals {
     std::vector<UseOutcome> refusals_seen;
 
     std::uint64_t frames = 0;
-    std::uint64_t calls_closed = 0; // the plug-in's native calls, as each closed
+    std::uint64_t calls_made = 0; // the plug-in's native calls, as each was made
     std::uint64_t end_ms = 0;
     std::uint64_t korva_spent = 0;
     std::uint64_t korva_regained = 0;
@@ -154,8 +154,11 @@ class SessionLog : public CallObserver {
     // watches the host's calls and reads its world, clock and timeline (the
     // host is its one source of them) while the plug-in runs.
     void Begin(Host& host);
-    // Every call of the plug-in, as it closes.
+    // The calls it reads (Reads: the ones that say who holds the script,
+    // and Wait), as each closes; and the script's start.
     void OnCall(const ObservedCall& call) override;
+    std::span<const std::string_view> Reads() const override;
+    void BeforeScriptStarts(std::uint64_t t_ms) override;
     // After every frame of the host.
     void AfterFrame();
     // At the end of the run: closes what is still open, and lets the host go.
@@ -231,7 +234,7 @@ class SessionLog : public CallObserver {
     BlastTally blast_tally_;
     SessionTotals totals_;
 
-    // This frame: whether the plug-in has made a call yet, and the facts of
+    // This frame: whether the script has run yet, and the facts of
     // each use in the order they arose.
     bool frame_started_ = false;
     std::vector<UseFrame> frame_;
@@ -258,6 +261,7 @@ class SessionLog : public CallObserver {
     std::uint64_t last_meter_ms_ = 0;
     std::optional<std::uint32_t> last_shown_korva_;
     std::uint64_t use_begun_ms_[256] = {};
+    std::uint64_t calls_before_ = 0; // the host's count of calls at Begin
 };
 
 } // namespace sim
