@@ -76,10 +76,9 @@ void KorvaStory::Begin(SessionLog& log) {
     last_shown_korva_ = armour_;
 }
 
-// The frame loop's player query and the key queries are all the plug-in's
-// rule of its calls reads.
-bool KorvaStory::Reads(const char* fn) const {
-    return std::strcmp(fn, "GetPlayerId") == 0 || std::strcmp(fn, "GetKeyState") == 0;
+// The calls the plug-in's rule of them reads (KorvaCalls.h), and Wait.
+std::span<const std::string_view> KorvaStory::Reads() const {
+    return kUseCalls;
 }
 
 void KorvaStory::OnCall(const ObservedCall& call, std::uint64_t now) {

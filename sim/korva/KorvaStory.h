@@ -103,7 +103,7 @@ class KorvaStory : public SessionStory {
     void OwnPassives(std::uint64_t now_ms) override;
     void FrameEnd(std::uint64_t now_ms) override;
     void Finish(std::uint64_t now_ms) override;
-    bool Reads(const char* fn) const override;
+    std::span<const std::string_view> Reads() const override;
 
     // Its words (KorvaStoryWords.cpp).
     const char* SessionName() const override { return "Korva session"; }

@@ -101,6 +101,7 @@ void SessionLog::Begin(Host& host, std::unique_ptr<SessionStory> story) {
     host_ = &host;
     story_ = story ? std::move(story) : std::make_unique<SessionStory>();
     host.SetCallObserver(this);
+    calls_before_ = host.calls_made();
 
     const World& w = world();
     max_ = w.player.max_armour;
@@ -114,14 +115,25 @@ void SessionLog::Begin(Host& host, std::unique_ptr<SessionStory> story) {
     story_->Begin(*this);
 }
 
+std::span<const std::string_view> SessionLog::Reads() const {
+    return story_->Reads();
+}
+
+void SessionLog::BeforeScriptStarts(std::uint64_t t_ms) {
+    if (host_ == nullptr || frame_started_) {
+        return;
+    }
+    frame_started_ = true;
+    FrameStart(t_ms);
+}
+
 void SessionLog::OnCall(const ObservedCall& call) {
     if (host_ == nullptr) {
         return;
     }
-    ++totals_.calls_closed;
     const std::uint64_t now = host_->clock().now_ms();
     if (!frame_started_) {
-        // The first call of a frame (a Wait closing as the script resumes):
+        // The first call of a frame is a Wait closing as the script resumes:
         // whatever changed since the last frame, the plug-in did not do.
         frame_started_ = true;
         FrameStart(now);
@@ -154,6 +166,7 @@ void SessionLog::AfterFrame() {
     const Clock& clock = host_->clock();
     const std::uint64_t now = clock.now_ms();
     totals_.frames = clock.frames();
+    totals_.calls_made = host_->calls_made() - calls_before_;
     totals_.end_ms = now;
     if (!frame_started_) {
         FrameStart(now); // the script slept through this frame
@@ -181,6 +194,7 @@ void SessionLog::Finish() {
     host_->SetCallObserver(nullptr);
 
     totals_.frames = clock.frames();
+    totals_.calls_made = host_->calls_made() - calls_before_;
     totals_.end_ms = now;
     totals_.wanted_end = w.player.wanted_level;
     totals_.wanted_most = std::max(totals_.wanted_most, w.player.wanted_level);

@@ -32,7 +32,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -56,7 +58,7 @@ struct TimePos {
 
 struct SessionTotals {
     std::uint64_t frames = 0;
-    std::uint64_t calls_closed = 0; // the plug-in's native calls, as each closed
+    std::uint64_t calls_made = 0; // the plug-in's native calls, as each was made
     std::uint64_t end_ms = 0;
     std::int32_t wanted_most = 0;
     std::int32_t wanted_end = 0;
@@ -107,8 +109,11 @@ class SessionLog : public CallObserver {
     // host is its one source of them) while the plug-in runs; the story
     // (nullptr: the plain one) tells what the plug-in's calls meant.
     void Begin(Host& host, std::unique_ptr<SessionStory> story = nullptr);
-    // Every call of the plug-in, as it closes.
+    // The calls its story reads (SessionStory::Reads), as each closes; and
+    // the script's start.
     void OnCall(const ObservedCall& call) override;
+    std::span<const std::string_view> Reads() const override;
+    void BeforeScriptStarts(std::uint64_t t_ms) override;
     // After every frame of the host.
     void AfterFrame();
     // At the end of the run: closes what is still open, and lets the host go.
@@ -164,7 +169,7 @@ class SessionLog : public CallObserver {
     BlastTally blast_tally_;
     SessionTotals totals_;
 
-    // This frame: whether the plug-in has made a call yet.
+    // This frame: whether the script has run yet.
     bool frame_started_ = false;
 
     // What was seen up to the last claim or frame.
@@ -178,6 +183,7 @@ class SessionLog : public CallObserver {
     std::uint32_t invincible_sets_ = 0;
     std::vector<bool> car_protected_;
     std::vector<bool> car_held_;
+    std::uint64_t calls_before_ = 0; // the host's count of calls at Begin
 };
 
 } // namespace sim

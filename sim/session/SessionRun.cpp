@@ -61,8 +61,7 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
         }
         result.log.Finish();
         result.fault = host.fault();
-        // The log saw every call close but the Wait the script is left in.
-        result.calls = result.log.totals().calls_closed + (host.ScriptWaiting() ? 1 : 0);
+        result.calls = result.log.totals().calls_made;
         result.world = host.world();
     } // the host closes the trace here
     result.wall_s =

@@ -42,6 +42,12 @@ constexpr std::array<std::uint32_t, 5> kPlainHandles = {
 
 } // namespace
 
+constexpr std::array<std::string_view, 1> kPlainReads = {"Wait"};
+
+std::span<const std::string_view> SessionStory::Reads() const {
+    return kPlainReads;
+}
+
 std::unique_ptr<SessionStory> MakeStory(StoryMaker maker) {
     return maker ? maker() : std::make_unique<SessionStory>();
 }

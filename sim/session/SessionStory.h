@@ -34,7 +34,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -115,12 +117,11 @@ class SessionStory {
     // At the end of the run, before the log lets the host go: closes what is
     // still open and writes its lines.
     virtual void Finish(std::uint64_t now_ms) { (void)now_ms; }
-    // Whether the story reads a native's calls at all (the host's plain path
-    // may skip the log for the others). The log itself reads none.
-    virtual bool Reads(const char* fn) const {
-        (void)fn;
-        return false;
-    }
+    // The natives whose calls it reads (CallObserver::Reads; the others take
+    // the host's plain path), never empty: the log itself needs none, as the
+    // host tells it when the script starts, so the plain story reads Wait
+    // alone, the call each frame of the script begins with.
+    virtual std::span<const std::string_view> Reads() const;
 
     //-------------------------------------------------------------------------
     // Its words
