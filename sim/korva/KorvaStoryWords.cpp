@@ -184,6 +184,7 @@ ReportWords KorvaStory::Words() const {
     w.title = "Korva report";
     w.heading = "Korva session";
     w.armour_chart = "Korva (the armour) over game time";
+    w.armour_chart_id = "korva";
     w.armour_line = "korva";
     w.member = "squad member";
     w.shot = "rocket";

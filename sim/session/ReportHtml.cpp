@@ -537,7 +537,7 @@ std::string ChartsHtml(const RunResult& run, std::uint64_t end_ms, const ReportW
         armour_top = std::max(armour_top, v.value);
     }
     std::string html =
-        ChartSvg("korva", words.armour_chart, log.armour(), &log.max_armour(), kArmourLine,
+        ChartSvg(words.armour_chart_id, words.armour_chart, log.armour(), &log.max_armour(), kArmourLine,
                  static_cast<double>(armour_top) * 1.1, end_ms, marks, false);
     std::int64_t wanted_top = 6;
     for (const TimeValue& v : log.wanted()) {

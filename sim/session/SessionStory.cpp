@@ -7,6 +7,7 @@
 
 #include "engine/NumberText.h"
 #include "natives/ChaosAnswers.h"
+#include "session/SessionLog.h"
 #include "session/SessionRun.h"
 
 #include <array>
@@ -50,6 +51,28 @@ std::span<const std::string_view> SessionStory::Reads() const {
 
 std::unique_ptr<SessionStory> MakeStory(StoryMaker maker) {
     return maker ? maker() : std::make_unique<SessionStory>();
+}
+
+void SessionStory::BlastClaimed(const Blast& blast) {
+    ++frame_blasts_;
+    ++frame_kinds_[blast.kind];
+}
+
+// A line for each frame the plug-in set off blasts in: "2 blasts: kind 2,
+// kind 5 x1".
+void SessionStory::WriteFrame(std::uint64_t now_ms, bool at_frame_top) {
+    if (at_frame_top || frame_blasts_ == 0 || log_ == nullptr) {
+        return;
+    }
+    std::string text = Plural(frame_blasts_, "blast", "blasts") + ":";
+    std::string sep = " ";
+    for (const auto& [kind, n] : frame_kinds_) {
+        text += sep + "kind " + std::to_string(kind) + (n > 1 ? " x" + std::to_string(n) : "");
+        sep = ", ";
+    }
+    log_->Add(now_ms, "blast", std::move(text));
+    frame_blasts_ = 0;
+    frame_kinds_.clear();
 }
 
 std::vector<std::pair<std::string, std::string>> SessionStory::Chips(const RunResult& run) const {

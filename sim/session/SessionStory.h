@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -71,6 +72,7 @@ struct ReportWords {
     const char* title = "Session report"; // the page's title, before the scenario's name
     const char* heading = "Session";      // its heading, before the scenario's name
     const char* armour_chart = "Armour over game time";
+    const char* armour_chart_id = "armour"; // the chart's element id
     const char* armour_line = "armour";         // the legend's word for that line
     const char* member = "character with a blip"; // the map's characters with a blip
     const char* shot = "shot";                  // the map's shot lines
@@ -87,16 +89,17 @@ class SessionStory {
 
     // Before the first frame: the log is begun, and is the story's source of
     // the host, its world and clock, and where its lines go (SessionLog::Add).
-    virtual void Begin(SessionLog& log) { (void)log; }
+    virtual void Begin(SessionLog& log) { log_ = &log; }
     // Every call of the plug-in as it closes, after the log has counted it.
     virtual void OnCall(const ObservedCall& call, std::uint64_t now_ms) {
         (void)call;
         (void)now_ms;
     }
     // What holds the script now, to credit a blast to; nullopt for nobody.
-    virtual std::optional<Doer> Holder() const { return std::nullopt; }
+    // For the plain story the plug-in is one doer, whatever it runs.
+    virtual std::optional<Doer> Holder() const { return Doer{0}; }
     // One new blast of the world, just credited to Holder().
-    virtual void BlastClaimed(const Blast& blast) { (void)blast; }
+    virtual void BlastClaimed(const Blast& blast);
     // Everything else new in the world since the last claim.
     virtual void Claim(std::uint64_t now_ms) { (void)now_ms; }
     // The wanted level moved while the plug-in ran (from, to).
@@ -106,17 +109,17 @@ class SessionStory {
     }
     // The story's lines for this frame: those that ended at its top, then
     // (after the passives and texts) the rest.
-    virtual void WriteFrame(std::uint64_t now_ms, bool at_frame_top) {
-        (void)now_ms;
-        (void)at_frame_top;
-    }
+    virtual void WriteFrame(std::uint64_t now_ms, bool at_frame_top);
     // The plug-in's own passive effects, among the world's.
     virtual void OwnPassives(std::uint64_t now_ms) { (void)now_ms; }
     // After the frame's series.
     virtual void FrameEnd(std::uint64_t now_ms) { (void)now_ms; }
     // At the end of the run, before the log lets the host go: closes what is
     // still open and writes its lines.
-    virtual void Finish(std::uint64_t now_ms) { (void)now_ms; }
+    virtual void Finish(std::uint64_t now_ms) {
+        (void)now_ms;
+        log_ = nullptr;
+    }
     // The natives whose calls it reads (CallObserver::Reads; the others take
     // the host's plain path), never empty: the log itself needs none, as the
     // host tells it when the script starts, so the plain story reads Wait
@@ -147,7 +150,7 @@ class SessionStory {
     }
     virtual std::string DoerName(Doer doer) const {
         (void)doer;
-        return "";
+        return "the plug-in";
     }
     virtual std::vector<LegendItem> Legend() const { return {{"#000000", "blast"}}; }
     virtual std::vector<UseMark> UseMarks() const { return {}; }
@@ -155,6 +158,13 @@ class SessionStory {
 
     // The values a chaos host draws its answers at and around.
     virtual const ChaosValues& ChaosBoundaries() const;
+
+  private:
+    // The plain story's: the log, between Begin and Finish, and the blasts
+    // of this frame by kind, for its line.
+    SessionLog* log_ = nullptr;
+    std::uint32_t frame_blasts_ = 0;
+    std::map<std::int32_t, std::uint32_t> frame_kinds_;
 };
 
 // Makes a story for one session; nullptr stands for the plain one.
