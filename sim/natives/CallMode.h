@@ -39,6 +39,9 @@ class CallMode {
     // The call is traced or observed.
     bool recorded() const { return (reasons_ & (kTraced | kObserved)) != 0; }
     bool observed() const { return (reasons_ & kObserved) != 0; }
+    // Observed and for no other reason: plain for a call the observer does
+    // not read.
+    bool only_observed() const { return reasons_ == kObserved; }
     bool Has(Reason r) const { return (reasons_ & r) != 0; }
 
     // The same mode for a call the observer does not read.

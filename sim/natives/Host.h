@@ -71,8 +71,7 @@ class Host {
     // for an observer that does not read it, else nullptr.
     static Host* UnobservedCallHost(std::size_t native) {
         Host* h = CurrentHost::Get();
-        return h != nullptr && h->call_mode_.observed() && h->call_mode_.Unobserved().plain() &&
-                       !h->observer_reads_[native]
+        return h != nullptr && h->call_mode_.only_observed() && !h->observer_reads_[native]
                    ? h
                    : nullptr;
     }
@@ -140,8 +139,7 @@ class Host {
     }
     // The same, asked again as the call closes: nothing is counted.
     [[gnu::always_inline]] bool PlainNow(std::size_t native) const {
-        return call_mode_.plain() || (call_mode_.observed() && !observer_reads_[native] &&
-                                      call_mode_.Unobserved().plain());
+        return call_mode_.plain() || (call_mode_.only_observed() && !observer_reads_[native]);
     }
     // Counts an observed call that took a native's shortcut, which makes
     // no NativeCall.
