@@ -36,8 +36,8 @@
 // start-up, the fire step and the first korva tick are behind it, the
 // player stands on the ground and no key is held.
 
-#include "korva/KorvaStory.h"
 #include "engine/ScriptScheduler.h"
+#include "korva/KorvaStory.h"
 #include "natives/Host.h"
 #include "session/LiveSession.h"
 
@@ -299,7 +299,8 @@ BENCHMARK(BM_TraceBytes_Fwrite);
 void BM_LiveSessionInput(benchmark::State& state) {
     sim::ScenarioError error;
     auto live = sim::LiveSession::Start(R"({"world": {"armour": 100000, "max_armour": 100000}})",
-                                        "bench.json", KORVA_PLUGIN_MODULE, false, &error, &sim::KorvaStory::Make);
+                                        "bench.json", KORVA_PLUGIN_MODULE, false, &error,
+                                        &sim::KorvaStory::Make);
     if (!live) {
         state.SkipWithError(error.Text().c_str());
         return;

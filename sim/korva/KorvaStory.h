@@ -107,7 +107,8 @@ class KorvaStory : public SessionStory {
 
     // Its words (KorvaStoryWords.cpp).
     const char* SessionName() const override { return "Korva session"; }
-    std::vector<std::pair<std::string, std::string>> SummaryRows(const RunResult& run) const override;
+    std::vector<std::pair<std::string, std::string>>
+    SummaryRows(const RunResult& run) const override;
     void SummaryMembers(const RunResult& run, nlohmann::ordered_json& summary) const override;
     ReportWords Words() const override;
     std::vector<std::pair<std::string, std::string>> Chips(const RunResult& run) const override;

@@ -104,8 +104,8 @@ std::string BlastsBy(const KorvaTotals& t, const BlastTally& tally, std::uint64_
 
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> KorvaStory::SummaryRows(
-    const RunResult& run) const {
+std::vector<std::pair<std::string, std::string>>
+KorvaStory::SummaryRows(const RunResult& run) const {
     const SessionTotals& s = run.log.totals();
     const KorvaTotals& t = totals_;
     return {{"abilities used", AbilitiesUsed(t)},
@@ -197,16 +197,15 @@ std::vector<std::pair<std::string, std::string>> KorvaStory::Chips(const RunResu
     const KorvaTotals& t = totals_;
     const std::uint64_t used = t.all_uses.done();
     const std::uint64_t refused = t.all_uses.refused();
-    return {
-        {"abilities used",
-         std::to_string(used) + (refused ? " (+" + std::to_string(refused) + " refused)" : "")},
-        {"korva spent / regained",
-         std::to_string(t.korva_spent) + " / " + std::to_string(t.korva_regained)},
-        {"blasts", std::to_string(run.world.blasts.size())},
-        {"squad at most", std::to_string(t.squad_most)},
-        {"wanted level at most", std::to_string(s.wanted_most)},
-        {"jumps boosted", std::to_string(s.jumps_boosted) + " of " + std::to_string(s.jumps)},
-        {"game time", Fixed(s.end_ms / 1000.0, 1) + " s"}};
+    return {{"abilities used",
+             std::to_string(used) + (refused ? " (+" + std::to_string(refused) + " refused)" : "")},
+            {"korva spent / regained",
+             std::to_string(t.korva_spent) + " / " + std::to_string(t.korva_regained)},
+            {"blasts", std::to_string(run.world.blasts.size())},
+            {"squad at most", std::to_string(t.squad_most)},
+            {"wanted level at most", std::to_string(s.wanted_most)},
+            {"jumps boosted", std::to_string(s.jumps_boosted) + " of " + std::to_string(s.jumps)},
+            {"game time", Fixed(s.end_ms / 1000.0, 1) + " s"}};
 }
 
 const char* KorvaStory::DoerColour(Doer doer) const {
@@ -239,9 +238,10 @@ std::vector<UseMark> KorvaStory::UseMarks() const {
         m.end_ms = u.end_ms;
         m.colour = info.colour;
         m.label = KeyName(info.key).substr(6);
-        m.title = Fixed(u.start_ms / 1000.0, 2) + " s: " + info.name +
-                  (u.variant == UseVariant::None ? "" : ", " + std::string(VariantWord(u.variant))) +
-                  (u.Refused() ? " (" + std::string(OutcomeWord(u.outcome)) + ")" : "");
+        m.title =
+            Fixed(u.start_ms / 1000.0, 2) + " s: " + info.name +
+            (u.variant == UseVariant::None ? "" : ", " + std::string(VariantWord(u.variant))) +
+            (u.Refused() ? " (" + std::string(OutcomeWord(u.outcome)) + ")" : "");
         m.dashed = u.Refused();
         marks.push_back(std::move(m));
     }

@@ -20,8 +20,8 @@ struct ChaosOptions {
     std::uint64_t seed = 1;
     std::uint64_t frames = 10000;
     std::uint32_t frame_ms = 33;
-    std::string trace_path; // empty: no trace
-    RunWatch watch;         // told how far the run is; may stop it
+    std::string trace_path;     // empty: no trace
+    RunWatch watch;             // told how far the run is; may stop it
     StoryMaker story = nullptr; // whose boundary values the answers are drawn at (nullptr: plain)
 };
 

@@ -274,8 +274,7 @@ std::string RocketsSvg(const MapView& v, const std::vector<Shot>& shots, const c
         svg += "<line class=\"rocket\" data-t=\"" + std::to_string(s.t_ms) + "\" x1=\"" + N(fx) +
                "\" y1=\"" + N(fy) + "\" x2=\"" + N(tx) + "\" y2=\"" + N(ty) +
                "\" stroke=\"#d62828\" stroke-width=\"3\" marker-end=\"url(#arrow)\"><title>" +
-               std::string(word) + " at " +
-               Fixed(s.t_ms / 1000.0, 3) + " s</title></line>\n";
+               std::string(word) + " at " + Fixed(s.t_ms / 1000.0, 3) + " s</title></line>\n";
         svg += "<path d=\"M" + N(v.X(s.from.x) - 5) + "," + N(v.Y(s.from.y) - 5) +
                " l10,10 m0,-10 "
                "l-10,10\" stroke=\"#444\" stroke-width=\"2\"/>\n";
@@ -300,9 +299,8 @@ std::string MembersSvg(const MapView& v, const std::vector<Character>& chars, co
                (gone ? "#ffffff" : "#2a9d8f") +
                "\" stroke=\"#1d6f65\" stroke-width=\"2\"/><text x=\"" + N(x) + "\" y=\"" +
                N(y + 4) + "\" font-size=\"11\" text-anchor=\"middle\" fill=\"" +
-               (gone ? "#1d6f65" : "#ffffff") + "\">" + std::to_string(member) +
-               "</text><title>" + std::string(word) + " " + std::to_string(member) +
-               (gone ? " (gone)" : "") +
+               (gone ? "#1d6f65" : "#ffffff") + "\">" + std::to_string(member) + "</text><title>" +
+               std::string(word) + " " + std::to_string(member) + (gone ? " (gone)" : "") +
                "</title></g>\n";
     }
     return svg;
@@ -506,8 +504,7 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
 }
 
 // The heading and the figures that matter most (the story's).
-std::string HeadingHtml(const Scenario& scenario, const RunResult& run,
-                        const ReportWords& words) {
+std::string HeadingHtml(const Scenario& scenario, const RunResult& run, const ReportWords& words) {
     std::string html = "<div id=\"head\"><h1>" + std::string(words.heading) + ": " +
                        Esc(scenario.name) + "</h1><div class=\"sub\">";
     html += Esc(scenario.description.empty() ? scenario.file : scenario.description);
@@ -537,8 +534,8 @@ std::string ChartsHtml(const RunResult& run, std::uint64_t end_ms, const ReportW
         armour_top = std::max(armour_top, v.value);
     }
     std::string html =
-        ChartSvg(words.armour_chart_id, words.armour_chart, log.armour(), &log.max_armour(), kArmourLine,
-                 static_cast<double>(armour_top) * 1.1, end_ms, marks, false);
+        ChartSvg(words.armour_chart_id, words.armour_chart, log.armour(), &log.max_armour(),
+                 kArmourLine, static_cast<double>(armour_top) * 1.1, end_ms, marks, false);
     std::int64_t wanted_top = 6;
     for (const TimeValue& v : log.wanted()) {
         wanted_top = std::max(wanted_top, v.value);
@@ -562,8 +559,8 @@ std::string SliderHtml(const RunResult& run, std::uint64_t end_ms) {
 std::string LegendHtml(const SessionStory& story, const ReportWords& words) {
     std::string html = "<div class=\"legend\">";
     for (const LegendItem& item : story.Legend()) {
-        html += "<span><i style=\"background:" + item.colour + "\"></i>" + Esc(item.label) +
-                "</span>";
+        html +=
+            "<span><i style=\"background:" + item.colour + "\"></i>" + Esc(item.label) + "</span>";
     }
     html += "<span><i style=\"background:#2a9d8f;border-radius:2px\"></i>" +
             std::string(words.member) +

@@ -26,11 +26,7 @@ constexpr std::array<std::uint32_t, 6> kPlainFarArmour = {
     0u, 1000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu,
 };
 constexpr std::array<std::int32_t, 5> kPlainFarMax = {
-    0,
-    1,
-    -1,
-    std::numeric_limits<std::int32_t>::min(),
-    std::numeric_limits<std::int32_t>::max(),
+    0, 1, -1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
 };
 // Held (with and without the toggle bit), up, toggle bit only, top bit only.
 constexpr std::array<std::uint16_t, 5> kPlainKeyStates = {0xFF80, 0xFF81, 0x0000, 0x0001, 0x8000};
@@ -87,8 +83,7 @@ std::vector<std::pair<std::string, std::string>> SessionStory::Chips(const RunRe
 
 const ChaosValues& SessionStory::ChaosBoundaries() const {
     static const ChaosValues values{
-        kPlainPrices,    kPlainFarArmour, kPlainFarMax,
-        kPlainKeyStates, kPlainTimers,    kPlainHandles,
+        kPlainPrices, kPlainFarArmour, kPlainFarMax, kPlainKeyStates, kPlainTimers, kPlainHandles,
     };
     return values;
 }

@@ -72,11 +72,11 @@ struct ReportWords {
     const char* title = "Session report"; // the page's title, before the scenario's name
     const char* heading = "Session";      // its heading, before the scenario's name
     const char* armour_chart = "Armour over game time";
-    const char* armour_chart_id = "armour"; // the chart's element id
-    const char* armour_line = "armour";         // the legend's word for that line
+    const char* armour_chart_id = "armour";       // the chart's element id
+    const char* armour_line = "armour";           // the legend's word for that line
     const char* member = "character with a blip"; // the map's characters with a blip
-    const char* shot = "shot";                  // the map's shot lines
-    const char* footer = "korva-sim";           // before the release, at the foot
+    const char* shot = "shot";                    // the map's shot lines
+    const char* footer = "korva-sim";             // before the release, at the foot
 };
 
 class SessionStory {
@@ -134,7 +134,8 @@ class SessionStory {
     virtual const char* SessionName() const { return "Session"; }
     // The summary's rows between its heading and the time simulated, as
     // (label, text).
-    virtual std::vector<std::pair<std::string, std::string>> SummaryRows(const RunResult& run) const;
+    virtual std::vector<std::pair<std::string, std::string>>
+    SummaryRows(const RunResult& run) const;
     // The summary JSON's members between the fault and the wall time.
     virtual void SummaryMembers(const RunResult& run, nlohmann::ordered_json& summary) const;
 

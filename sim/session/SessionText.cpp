@@ -131,8 +131,8 @@ std::string PassivesText(const SessionTotals& t) {
 
 // A plug-in the host knows nothing of: what it showed and set off, and how
 // much it asked of the host.
-std::vector<std::pair<std::string, std::string>> SessionStory::SummaryRows(
-    const RunResult& run) const {
+std::vector<std::pair<std::string, std::string>>
+SessionStory::SummaryRows(const RunResult& run) const {
     const SessionTotals& t = run.log.totals();
     return {{"texts shown", std::to_string(t.texts)},
             {"blasts", std::to_string(run.world.made.blasts)},

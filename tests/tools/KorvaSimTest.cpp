@@ -15,8 +15,8 @@
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
-#include "korva/KorvaStory.h"
 #include "korva/KorvaBoundaries.h"
+#include "korva/KorvaStory.h"
 #include "natives/ChaosAnswers.h"
 #include "session/ChaosRun.h"
 #include "session/Scenario.h"
@@ -182,7 +182,7 @@ TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEveryChangeOfKorvaIsAccoun
         sim::ScenarioRead read = sim::ReadScenarioFile(e.path().string());
         ASSERT_TRUE(read.scenario) << read.error.Text();
         sim::RunOptions options;
-    options.story = &sim::KorvaStory::Make;
+        options.story = &sim::KorvaStory::Make;
         options.module_path = KORVA_MODULE_PATH;
         sim::RunResult run = sim::RunSession(*read.scenario, options);
         EXPECT_TRUE(run.ok) << run.fault;
@@ -981,7 +981,7 @@ class ChaosSeedTest : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(ChaosSeedTest, ThePlugInGetsThroughWithoutAFault) {
     sim::ChaosOptions o;
-        o.story = &sim::KorvaStory::Make;
+    o.story = &sim::KorvaStory::Make;
     o.module_path = KORVA_MODULE_PATH;
     o.seed = GetParam();
     o.frames = 20000;

@@ -59,7 +59,8 @@ TEST(OtherModuleTest, TheBuiltInModuleIsToldAsKorvaByItsFileName) {
     TempDir dir;
     for (const char* name : {"korva.so", "KORVA.SO", "renamed.so"}) {
         SCOPED_TRACE(name);
-        ToolRun copy = RunCommandLine(std::string("cp '" KORVA_MODULE_PATH "' ") + name, dir.path());
+        ToolRun copy =
+            RunCommandLine(std::string("cp '" KORVA_MODULE_PATH "' ") + name, dir.path());
         ASSERT_EQ(copy.status, 0) << copy.err;
         ToolRun r = RunTool(std::string("run --quiet --duration 1000 --module ") + name + " " +
                                 KORVA_SOURCE_DIR "/scenarios/default.json",

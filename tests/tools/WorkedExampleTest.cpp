@@ -99,9 +99,11 @@ TEST(WorkedExampleTest, TheMapsKeyPressPlaysToARingWithItsBlastsAndPrintsWhatThe
     EXPECT_EQ(ring.blasts, run.world.blasts.size());
     const sim::BlastTally& tally = run.log.blasts();
     EXPECT_EQ(tally.total, run.world.blasts.size());
-    EXPECT_EQ(
-        sim::AsKorva(run.log)->totals().by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)].blasts,
-        tally.total);
+    EXPECT_EQ(sim::AsKorva(run.log)
+                  ->totals()
+                  .by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)]
+                  .blasts,
+              tally.total);
     for (std::uint64_t i = 0; i < run.world.blasts.size(); ++i) {
         EXPECT_EQ(sim::AbilityOf(run.log.BlastOwner(i)), sim::Ability::ExplosionRing);
     }

@@ -5,8 +5,8 @@
 // is refused naming that event; a refused start says where the file is
 // wrong, in korva-sim's words.
 
-#include "korva/KorvaStory.h"
 #include "session/LiveSession.h"
+#include "korva/KorvaStory.h"
 #include "session/SessionRun.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,8 @@ std::string ReadFile(const fs::path& p) {
 
 TEST(LiveSession, WhatWasPlayedReplaysToTheSameTrace) {
     sim::ScenarioError error;
-    auto live = sim::LiveSession::Start(kStart, "played.json", KORVA_MODULE_PATH, true, &error, &sim::KorvaStory::Make);
+    auto live = sim::LiveSession::Start(kStart, "played.json", KORVA_MODULE_PATH, true, &error,
+                                        &sim::KorvaStory::Make);
     ASSERT_TRUE(live) << error.Text();
     for (const auto& [frames, input] : kInputs) {
         for (int i = 0; i < frames; ++i) {
@@ -115,7 +116,8 @@ sim::Scenario SavedBut(const sim::LiveSession& live) {
 
 TEST(LiveSession, AnInputTheReaderRefusesChangesNothing) {
     sim::ScenarioError error;
-    auto live = sim::LiveSession::Start("{}", "blank.json", KORVA_MODULE_PATH, false, &error, &sim::KorvaStory::Make);
+    auto live = sim::LiveSession::Start("{}", "blank.json", KORVA_MODULE_PATH, false, &error,
+                                        &sim::KorvaStory::Make);
     ASSERT_TRUE(live) << error.Text();
     for (int i = 0; i < 10; ++i) {
         live->StepFrame();
@@ -165,7 +167,8 @@ TEST(LiveSession, AnInputALaterEventOfTheFileContradictsIsRefusedNamingIt) {
   ]
 })";
     sim::ScenarioError error;
-    auto live = sim::LiveSession::Start(kFile, "dies.json", KORVA_MODULE_PATH, false, &error, &sim::KorvaStory::Make);
+    auto live = sim::LiveSession::Start(kFile, "dies.json", KORVA_MODULE_PATH, false, &error,
+                                        &sim::KorvaStory::Make);
     ASSERT_TRUE(live) << error.Text();
     for (int i = 0; i < 10; ++i) {
         live->StepFrame();

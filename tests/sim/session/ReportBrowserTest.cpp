@@ -215,7 +215,7 @@ class ReportBrowserTest : public ::testing::Test {
             (fs::path(KORVA_SOURCE_DIR) / "scenarios" / "default.json").string());
         ASSERT_TRUE(read.scenario) << read.error.Text();
         sim::RunOptions options;
-    options.story = &sim::KorvaStory::Make;
+        options.story = &sim::KorvaStory::Make;
         options.module_path = KORVA_MODULE_PATH;
         sim::RunResult run = sim::RunSession(*read.scenario, options);
         ASSERT_TRUE(run.ok) << run.fault;

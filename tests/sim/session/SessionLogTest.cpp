@@ -504,7 +504,10 @@ TEST(SessionLogTest, ALongHoldIsCountedExactlyAndKeptInBoundedForm) {
     const sim::BlastTally& tally = p.run.log.blasts();
     EXPECT_EQ(tally.total, made);
     const std::uint64_t ring =
-        sim::AsKorva(p.run.log)->totals().by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)].blasts;
+        sim::AsKorva(p.run.log)
+            ->totals()
+            .by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)]
+            .blasts;
     EXPECT_EQ(ring + tally.other, made);
     ASSERT_EQ(sim::AsKorva(p.run.log)->uses().size(), 1u);
     EXPECT_EQ(sim::AsKorva(p.run.log)->uses()[0].blasts, ring);
