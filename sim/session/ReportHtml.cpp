@@ -1,17 +1,22 @@
 // ReportHtml.cpp - the report page (see ReportHtml.h).
 //
 // Index
-//   Sizes and colours     where the pictures stand, the abilities' colours
+//   Sizes and colours     where the pictures stand, the lines' colours
 //   Small helpers         HTML escaping, SVG numbers, grid steps
 //   The map               MapView (metres to the drawing), MapOf (its extent);
 //                         MapSvg: the frame, the grid, the player's way, the
-//                         blasts, the rockets, the squad, the player
-//   The charts            ChartScale; ChartSvg: the frame, the axes, the uses
-//                         marked, the series as steps
+//                         blasts in their doers' colours, the shots, the
+//                         characters with a blip, the player
+//   The charts            ChartScale; ChartSvg: the frame, the axes, the
+//                         story's uses marked, the series as steps
 //   The page's layout     PictureLayoutCss, Chip
-//   The page              ReportHtml: the top and style sheet, the heading,
-//                         the pictures, the slider, the legend, the uses'
-//                         table, the timeline, the slider's script
+//   The page              ReportHtml: the top and style sheet, the heading
+//                         and the story's figures, the pictures, the slider,
+//                         the legend, the story's table of uses, the
+//                         timeline, the slider's script
+//
+// What the plug-in did is drawn in its story's words and colours
+// (SessionStory.h); the page knows no plug-in of its own.
 
 #include "session/ReportHtml.h"
 
