@@ -37,7 +37,8 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
         }
         result.started = true;
         ApplyScenario(scenario, host);
-        result.log.Begin(host); // the log watches the host's calls until Finish
+        // The log watches the host's calls until Finish.
+        result.log.Begin(host, MakeStory(options.story));
         // One frame at a time, so the log sees every frame's changes.
         RunProgress progress;
         progress.end_ms = result.duration_ms;
