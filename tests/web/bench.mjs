@@ -8,7 +8,7 @@
 // ring) with korva to spare, hands kept up, and 20 ms frames: the ring, at
 // its widest five blasts a frame, then keeps some 600 blasts within the
 // map's 2.5 s of fading. Prints the median, the 95th percentile and the
-// worst drawn frame once the map holds 500.
+// worst drawn frame once the map holds 500 (a 60 fps frame is 16.7 ms).
 
 import { openPage } from "./page.mjs";
 
@@ -30,24 +30,46 @@ try {
                                       buffer: Buffer.from(JSON.stringify(scenario)) });
   await page.waitForFunction((n) => window.korva.view.name === n, scenario.name, { timeout: 30000 });
   await page.waitForFunction((n) => window.korva.liveBlasts >= n, kBlasts, { timeout: 60000 });
+  // A drawn frame: the page's own time for it (its frames, the view, the
+  // drawing calls, as window.korva.drawTimes holds it) and the browser's
+  // rendering after it in the same frame (style, layout, paint, and the
+  // canvas's drawing itself, which Chromium rasterizes when the frame is
+  // committed): from an animation-frame callback run after the page's to a
+  // message posted from it, which runs once the frame's rendering is done.
   const r = await page.evaluate(async (ms) => {
-    const times = [];
+    const frames = [];
+    const page_ms = [];
     let fewest = Infinity;
-    const till = performance.now() + ms;
-    while (performance.now() < till) {
-      window.korva.drawTimes.length = 0;
-      await new Promise((resolve) => setTimeout(resolve, 250));
-      times.push(...window.korva.drawTimes);
+    let after = 0;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      const own = window.korva.drawTimes[window.korva.drawTimes.length - 1];
+      page_ms.push(own);
+      frames.push(own + performance.now() - after);
       fewest = Math.min(fewest, window.korva.liveBlasts);
-    }
-    return { times, fewest, live: window.korva.liveBlasts };
+    };
+    let going = true;
+    const onFrame = () => {
+      if (!going) return;
+      after = performance.now();
+      channel.port2.postMessage(0);
+      requestAnimationFrame(onFrame);
+    };
+    requestAnimationFrame(onFrame);
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    going = false;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return { frames, page_ms, fewest, live: window.korva.liveBlasts };
   }, seconds * 1000);
   if (r.fewest < kBlasts) throw new Error(`the map held only ${r.fewest} blasts`);
-  const t = r.times.sort((a, b) => a - b);
-  const at = (q) => t[Math.min(t.length - 1, Math.floor(q * t.length))];
-  console.log(`play page, 1366x768: ${t.length} drawn frames with ${r.fewest} to ${r.live} blasts on the map: ` +
-              `median ${at(0.5).toFixed(2)} ms, 95th percentile ${at(0.95).toFixed(2)} ms, ` +
-              `worst ${t[t.length - 1].toFixed(2)} ms (a 60 fps frame is 16.7 ms)`);
+  const quantiles = (list) => {
+    const t = [...list].sort((a, b) => a - b);
+    const at = (q) => t[Math.min(t.length - 1, Math.floor(q * t.length))].toFixed(2);
+    return `median ${at(0.5)} ms, 95th percentile ${at(0.95)} ms, worst ${at(1)} ms`;
+  };
+  console.log(`play page, 1366x768, ${r.frames.length} drawn frames with ${r.fewest} to ${r.live} blasts on the map`);
+  console.log(`  drawn frame, the page's part and the browser's rendering: ${quantiles(r.frames)}`);
+  console.log(`  the page's part alone (window.korva.drawTimes):          ${quantiles(r.page_ms)}`);
 } finally {
   await close();
 }
