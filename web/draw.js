@@ -79,8 +79,21 @@ function paintGround(ctx, v, { W, H, s, px, py, X, Y }) {
 // Draws the map; returns how many blasts are on it, whether a mark points
 // back to the map's middle, and the marks drawn (kind and place in the
 // canvas's CSS pixels), which the page's tests read.
+// The map shows the view and nothing else: an animation frame that played
+// no game frame (paused, or frames longer than the screen's) draws nothing
+// new, and is not drawn again.
+let lastMap = null;
 function map(canvas, v, blasts, catalogue) {
   resize(canvas);
+  const dpr = window.devicePixelRatio || 1;
+  const same = lastMap && lastMap.canvas === canvas && lastMap.v === v && lastMap.dpr === dpr &&
+    lastMap.width === canvas.width && lastMap.height === canvas.height;
+  if (same) return lastMap.drawn;
+  const drawn = drawMap(canvas, v, blasts, catalogue);
+  lastMap = { canvas, v, dpr, width: canvas.width, height: canvas.height, drawn };
+  return drawn;
+}
+function drawMap(canvas, v, blasts, catalogue) {
   const ctx = canvas.getContext("2d");
   const dpr = window.devicePixelRatio || 1;
   const W = canvas.width / dpr;
