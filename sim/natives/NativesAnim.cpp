@@ -96,8 +96,9 @@ KORVA_NATIVE void KORVA_CALL SetCharAnimSpeed(Char ch, const char* group, const 
     // every frame, with the same texts each time. In a plain call on a
     // character that exists and whose table knows the pair, the speed is
     // simply set: the whole road would do no more than that.
-    if (sim::Character* p = NativeCall::PlainCallChar(ch);
-        p != nullptr && p->anim_speeds.SetKnown(group, anim, speed)) {
+    if (NativeCall::CharShortcut("SetCharAnimSpeed", ch, [&](sim::Character& p) {
+            return p.anim_speeds.SetKnown(group, anim, speed);
+        })) {
         return;
     }
     SetCharAnimSpeedCall(ch, group, anim, speed);

@@ -1,6 +1,7 @@
 #include "PlayView.h"
 
 #include "korva/AbilityCatalogue.h"
+#include "korva/KorvaStory.h"
 #include "session/SessionText.h"
 #include "world/KeyNames.h"
 
@@ -204,7 +205,7 @@ void WriteBlasts(ViewWriter& out, const World& w, const SessionLog& log, std::si
     for (std::uint64_t i = std::max<std::uint64_t>(blasts_from, w.blasts.first());
          i < w.blasts.size(); ++i) {
         const Blast& b = w.blasts[i];
-        std::optional<Ability> owner = log.BlastOwner(i);
+        std::optional<Ability> owner = AbilityOf(log.BlastOwner(i));
         out.Open('{');
         out.Key("t_ms").Unsigned(b.t_ms);
         out.Key("x").Float(b.pos.x);
@@ -234,8 +235,12 @@ void WriteAreas(ViewWriter& out, const char* name, const std::vector<WorldSettin
 // ability key: when the dispatch last began a use of it, and whether that
 // use still holds the script.
 void WriteAbilities(ViewWriter& out, Host& host, const SessionLog& log) {
+    // The page plays the linked-in plug-in, Korva, whose story tells its uses.
+    const KorvaStory* korva = AsKorva(log);
+    static const std::vector<AbilityUse> kNoUses;
+    const std::vector<AbilityUse>& uses = korva ? korva->uses() : kNoUses;
     const AbilityUse* holding = nullptr;
-    for (const AbilityUse& u : log.uses()) {
+    for (const AbilityUse& u : uses) {
         if (u.open && !u.Refused()) {
             holding = &u;
         }
@@ -253,7 +258,7 @@ void WriteAbilities(ViewWriter& out, Host& host, const SessionLog& log) {
     out.Key("ability_keys").Open('{');
     for (const AbilityInfo& a : Abilities()) {
         out.Key(KeyName(a.key)).Open('{');
-        out.Key("use_begun_ms").Unsigned(log.use_begun_ms(a.key));
+        out.Key("use_begun_ms").Unsigned(korva ? korva->use_begun_ms(a.key) : 0);
         out.Key("running").Bool(holding && holding->ability == a.ability);
         out.Close('}');
     }
