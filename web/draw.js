@@ -22,9 +22,9 @@ function resize(canvas) {
 
 // The map's ground: its colour, the 5 m grid, the raised ground and the
 // water, with their labels. It changes only when the player moves or the
-// map is resized, and stroking the grid's long lines is much of what a
-// frame rasterizes: drawn into a canvas of its own when it changes, and
-// copied from there, pixel for pixel, otherwise.
+// map is resized, and rasterizing the grid's long lines costs a few tenths
+// of a millisecond a frame: drawn into a canvas of its own when it changes,
+// and copied from there, pixel for pixel, otherwise.
 let groundLayer = null;
 let groundKey = "";
 function drawGround(canvas, ctx, v, at) {
@@ -78,10 +78,10 @@ function paintGround(ctx, v, { W, H, s, px, py, X, Y }) {
 
 // Draws the map; returns how many blasts are on it, whether a mark points
 // back to the map's middle, and the marks drawn (kind and place in the
-// canvas's CSS pixels), which the page's tests read.
-// The map shows the view and nothing else: an animation frame that played
-// no game frame (paused, or frames longer than the screen's) draws nothing
-// new, and is not drawn again.
+// canvas's CSS pixels), which the page's tests read. The map shows the view
+// and nothing else: an animation frame that played no game frame (paused,
+// or game frames longer than the screen's) would draw the same map, and
+// leaves it as it is.
 let lastMap = null;
 function map(canvas, v, blasts, catalogue) {
   resize(canvas);
