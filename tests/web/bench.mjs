@@ -1,6 +1,7 @@
 // bench.mjs - a measure, not a test: the play page's time per drawn frame
-// (the host's frames, reading the view and the drawing together) in
-// headless Chromium at 1366x768, with 500 blasts or more on the map.
+// (the host's frames, the view, the drawing and the browser's rendering of
+// the frame together) in headless Chromium at 1366x768, with 500 blasts or
+// more on the map.
 //
 //   node tests/web/bench.mjs [SECONDS]   (default 3 s of drawn frames)
 //
