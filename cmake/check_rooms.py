@@ -167,11 +167,9 @@ def check_includes(source_dir):
 _CODE_PIECES = re.compile(r'"(?:[^"\\\n]|\\.)*"|//[^\n]*|/\*.*?\*/|\'(?:[^\'\\\n]|\\.)+\'', re.S)
 _KORVA_WORD = re.compile(r"(?<![\w-])korva(?![\w-])", re.I)
 _KNOWER = "korva"  # the one room that knows the plug-in
-# The stand-in host's own name in its messages, as korva-sim is the tool's,
-# and the name the WebAssembly build's loader gives the module linked into
-# it (a build of the plug-in, whichever it is): names of ours, not Korva's
-# words.
-_OWN_NAMES = ("korva host", "korva (linked in)")
+# The stand-in host's own name in its messages, as korva-sim is the tool's:
+# a name of ours, not Korva's word.
+_OWN_NAMES = ("korva host",)
 _KORVA_WORD_SOURCES = ("sim/korva/AbilityCatalogue.cpp", "sim/korva/AbilityCatalogue.h",
                        "sim/korva/KorvaFacts.h")
 
