@@ -239,11 +239,11 @@ void WriteAbilities(ViewWriter& out, Host& host, const SessionLog& log) {
     const KorvaStory* korva = AsKorva(log);
     static const std::vector<AbilityUse> kNoUses;
     const std::vector<AbilityUse>& uses = korva ? korva->uses() : kNoUses;
+    // Uses run one at a time, so only the newest can be open: the view need
+    // not walk a long session's uses every frame.
     const AbilityUse* holding = nullptr;
-    for (const AbilityUse& u : uses) {
-        if (u.open && !u.Refused()) {
-            holding = &u;
-        }
+    if (!uses.empty() && uses.back().open && !uses.back().Refused()) {
+        holding = &uses.back();
     }
     out.Key("holding");
     if (holding) {
