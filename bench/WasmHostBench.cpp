@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     }
     {
         sim::Host host;
-        if (!host.LoadModule(sim::PluginModule::kLinkedModuleName) ||
+        if (!host.LoadModule(sim::PluginModule::LinkedModuleName()) ||
             !host.RunUntil(kSteadyFromMs)) {
             std::fprintf(stderr, "frame: %s\n", host.fault().c_str());
             return 1;

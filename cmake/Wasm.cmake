@@ -55,9 +55,27 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/sim/session/Scenario.cpp
 # indirect call (the call observer, the answer source, the standard
 # library's) is left alone, and so are the natives: instrumenting them all
 # made the whole build five times slower.
+#
+# binaryen's inliner, which runs after the link, is steered two ways (the
+# options hold for the whole run of wasm-opt, before Asyncify and after):
+#   -ocimfs=20   a function with one caller is inlined only when it is small.
+#                By default every such function is, and so each native's
+#                whole road (its one caller is the native's plain-call
+#                shortcut) was pulled into the shortcut, whose every call
+#                then set up the road's large frame and spilled its
+#                arguments before the few tests it needs.
+#   -fimfs=80 -ifwl, and inlining once more after Asyncify: the small
+#                helpers without calls that every observed call runs
+#                (strcmp, strlen, the observer's hand-off) are inlined into
+#                their callers, also into the functions Asyncify has just
+#                instrumented. By then the pass's work is plain WebAssembly,
+#                which inlining keeps as it is. The script's switch
+#                (ScriptSchedulerWasm.cpp) makes calls, so neither rule
+#                inlines it before Asyncify has run.
 set(KORVA_WASM_LINK
     -sASYNCIFY=1
     -sASYNCIFY_IGNORE_INDIRECT=1
+    -sBINARYEN_EXTRA_PASSES=-ocimfs=20,-fimfs=80,-ifwl,--inlining-optimizing
     --js-library ${CMAKE_SOURCE_DIR}/sim/engine/wasm/ScriptSwitch.js
     -sALLOW_MEMORY_GROWTH=1
     -sDYNAMIC_EXECUTION=0
