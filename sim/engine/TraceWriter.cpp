@@ -355,7 +355,8 @@ void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_
     first_ = true;
 }
 
-[[gnu::noinline]] void TraceWriter::WriteBeginSlow(std::uint64_t t_ms, const char* fn, std::size_t fn_chars) {
+[[gnu::noinline]] void TraceWriter::WriteBeginSlow(std::uint64_t t_ms, const char* fn,
+                                                   std::size_t fn_chars) {
     if (fn != head_fn_ || t_ms != head_t_ms_) {
         SetHead(t_ms, fn, fn_chars);
     }
@@ -380,7 +381,8 @@ void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_
     first_ = true;
 }
 
-[[gnu::noinline]] void TraceWriter::SetHead(std::uint64_t t_ms, const char* fn, std::size_t fn_chars) {
+[[gnu::noinline]] void TraceWriter::SetHead(std::uint64_t t_ms, const char* fn,
+                                            std::size_t fn_chars) {
     head_t_ms_ = t_ms;
     head_fn_ = fn;
     char t_text[kIntChars];
