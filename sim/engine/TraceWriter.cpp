@@ -489,20 +489,19 @@ namespace {
         }
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-        auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        // Controls include the terminating zero; only those before it count.
+        // One test a block: the characters that need escaping, and the
+        // terminating zero, a control character too.
         auto special = static_cast<unsigned>(_mm_movemask_epi8(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
                          _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v))));
-        if (ends != 0) {
-            // The bits below the first zero.
-            if ((special & (ends - 1) & ~ends) != 0) {
+        if (special != 0) {
+            // The text is plain when the first of them is its end.
+            auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+            auto first = static_cast<unsigned>(__builtin_ctz(special));
+            if (((ends >> first) & 1u) == 0) {
                 break;
             }
-            return i + static_cast<std::size_t>(__builtin_ctz(ends));
-        }
-        if (special != 0) {
-            break;
+            return i + first;
         }
     }
     return SIZE_MAX;
