@@ -351,8 +351,8 @@ void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_
     p += seq_chars_;
     std::memcpy(p, head_text_, kHeadBytes);
     Done(p + head_chars_);
+    open_at_ = size_;
     part_ = Part::Args;
-    first_ = true;
 }
 
 [[gnu::noinline]] void TraceWriter::WriteBeginSlow(std::uint64_t t_ms, const char* fn,
@@ -374,11 +374,11 @@ void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_
         Done(p);
         p = Room(fn_chars + 16);
         p = PutBytes(p, fn, fn_chars);
-        p = Put(p, "\",\"args\":[");
+        p = Put(p, "\",\"args\":");
     }
     Done(p);
+    open_at_ = size_;
     part_ = Part::Args;
-    first_ = true;
 }
 
 [[gnu::noinline]] void TraceWriter::SetHead(std::uint64_t t_ms, const char* fn,
@@ -388,7 +388,7 @@ void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_
     char t_text[kIntChars];
     auto t_chars = static_cast<std::size_t>(PutInt(t_text, t_ms) - t_text);
     // The time, the name and the punctuation around them.
-    constexpr std::size_t kHeadPunctuation = sizeof(",\"t\":,\"fn\":\"\",\"args\":[") - 1;
+    constexpr std::size_t kHeadPunctuation = sizeof(",\"t\":,\"fn\":\"\",\"args\":") - 1;
     head_chars_ = t_chars + fn_chars + kHeadPunctuation;
     if (head_chars_ > kHeadBytes) {
         return;
@@ -398,12 +398,12 @@ void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_
     p = PutBytes(p, t_text, t_chars);
     p = Put(p, ",\"fn\":\"");
     p = PutBytes(p, fn, fn_chars);
-    p = Put(p, "\",\"args\":[");
+    p = Put(p, "\",\"args\":");
 }
 
 char* TraceWriter::CloseArgs(char* p) {
     if (part_ == Part::Args) {
-        *p++ = ']';
+        p = CloseList(p);
         part_ = Part::None;
     }
     return p;
@@ -529,7 +529,6 @@ void TraceWriter::WriteArgStr(const char* s) {
             Done(p);
             return;
         }
-        first_ = p - 1 == buffer_.get() + size_; // as it was: the comma is written again
     }
 #endif
     WriteArgStrSlow(s);
@@ -566,9 +565,9 @@ void TraceWriter::WriteRetU32(std::uint32_t v) {
 char* TraceWriter::OpenOut(char* p) {
     p = CloseArgs(p);
     if (part_ != Part::Out) {
-        p = Put(p, ",\"out\":[");
+        p = Put(p, ",\"out\":");
+        open_at_ = static_cast<std::size_t>(p - buffer_.get());
         part_ = Part::Out;
-        first_ = true;
     }
     return Sep(p);
 }
@@ -600,8 +599,9 @@ void TraceWriter::WriteEnd() {
         return;
     }
     char* p = buffer_.get() + size_;
-    *p = ']';
-    p += part_ != Part::None ? 1 : 0; // the arguments' or the output cells'
+    if (part_ != Part::None) {
+        p = CloseList(p); // the arguments' or the output cells'
+    }
     part_ = Part::Done;
     p = Put(p, "}\n");
     Done(p);
@@ -613,7 +613,7 @@ void TraceWriter::WriteEnd() {
 [[gnu::noinline]] void TraceWriter::WriteEndSlow() {
     char* p = CloseArgs(Room(4));
     if (part_ == Part::Out) {
-        *p++ = ']';
+        p = CloseList(p);
     }
     part_ = Part::Done;
     p = Put(p, "}\n");

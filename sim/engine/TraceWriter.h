@@ -183,11 +183,20 @@ class TraceWriter {
     void Grow(std::size_t n);
     // Where the line goes on after p; p is past what has been written.
     void Done(char* p) { size_ = static_cast<std::size_t>(p - buffer_.get()); }
-    char* Sep(char* p) {
+    // Every value of a list (the arguments, the output cells) is written
+    // after a comma, the first one too; closing the list turns its first
+    // comma into the opening bracket (CloseList), so that no value asks
+    // whether it is the first.
+    static char* Sep(char* p) {
         *p = ',';
-        p += first_ ? 0 : 1;
-        first_ = false;
-        return p;
+        return p + 1;
+    }
+    char* CloseList(char* p) {
+        char* open = buffer_.get() + open_at_;
+        *open = '[';
+        p += p == open ? 1 : 0; // an empty list: the bracket written here
+        *p = ']';
+        return p + 1;
     }
     void SetHead(std::uint64_t t_ms, const char* fn, std::size_t fn_chars);
     void WriteArgStrSlow(const char* s);
@@ -227,8 +236,8 @@ class TraceWriter {
     const char* head_fn_ = nullptr; // nullptr: no head kept
     std::size_t head_chars_ = 0;    // more than kHeadBytes: not kept, written each time
     char head_text_[kHeadBytes] = {};
-    Part part_ = Part::Done; // Done: no line open
-    bool first_ = true;
+    Part part_ = Part::Done;  // Done: no line open
+    std::size_t open_at_ = 0; // where the open list's first comma (or bracket) goes
     // Finished lines waiting for the file, [0, line_start_), then the line
     // being built, [line_start_, size_). Without a file a finished line goes
     // to memory and the buffer starts again.
