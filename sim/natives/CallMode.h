@@ -35,6 +35,9 @@ class CallMode {
     bool plain() const { return reasons_ == 0; }
     // The call is traced or observed.
     bool recorded() const { return (reasons_ & kRecorded) != 0; }
+    // Recorded, and for no other reason taken the whole road: the world
+    // answers, the run has no fault, the script is running.
+    bool recorded_only() const { return reasons_ == kRecorded; }
     bool Has(Reason r) const { return (reasons_ & r) != 0; }
 
     void Set(Reason r, bool on) {
