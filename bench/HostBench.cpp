@@ -37,6 +37,7 @@
 // player stands on the ground and no key is held.
 
 #include "engine/ScriptScheduler.h"
+#include "korva/KorvaStory.h"
 #include "natives/Host.h"
 #include "session/LiveSession.h"
 
@@ -298,7 +299,8 @@ BENCHMARK(BM_TraceBytes_Fwrite);
 void BM_LiveSessionInput(benchmark::State& state) {
     sim::ScenarioError error;
     auto live = sim::LiveSession::Start(R"({"world": {"armour": 100000, "max_armour": 100000}})",
-                                        "bench.json", KORVA_PLUGIN_MODULE, false, &error);
+                                        "bench.json", KORVA_PLUGIN_MODULE, false, &error,
+                                        &sim::KorvaStory::Make);
     if (!live) {
         state.SkipWithError(error.Text().c_str());
         return;

@@ -169,15 +169,20 @@ def main():
           f"{off['calls_per_s']:14,.0f} calls/s ({1e9 / off['calls_per_s']:.2f} ns a call)"
           f"   target >= 1,000,000 frames/s   {verdict(off['items_per_second'] >= 1e6)}")
     print(f"  calls per frame {off['calls_per_frame']:.2f}")
-    if args.wasm_sim and os.path.exists(args.wasm_sim) and os.path.exists(args.korva_sim):
-        # The same program in both builds, on the same session: korva-sim run
-        # (its session log observes every call, so these are not plain calls).
+    if os.path.exists(args.korva_sim):
+        # What people run: korva-sim run, whose session log reads the calls
+        # that tell who holds the script; the rest take the plain path.
         native_fps, frames = hour_fps([args.korva_sim], 3)
-        wasm_fps, _ = hour_fps(["node", args.wasm_sim], 3)
+        observed_ratio = native_fps / off["items_per_second"]
         print(f"  korva-sim run, the default session stretched to an hour ({frames:,} frames, no "
               f"trace, whole process; median of 3)")
-        print(f"    anchor: native build {native_fps:10,.0f} frames/s")
-        print(f"    wasm build, node     {wasm_fps:10,.0f} frames/s   {wasm_fps / native_fps:5.2f} x anchor")
+        print(f"    native build {native_fps:10,.0f} frames/s   {observed_ratio:5.2f} x the steady "
+              f"frames above   target >= 0.5 x   {verdict(observed_ratio >= 0.5)}")
+    if args.wasm_sim and os.path.exists(args.wasm_sim) and os.path.exists(args.korva_sim):
+        # The same program in both builds, on the same session.
+        wasm_fps, _ = hour_fps(["node", args.wasm_sim], 3)
+        print(f"    wasm build, node {wasm_fps:10,.0f} frames/s   {wasm_fps / native_fps:5.2f} x the "
+              f"native build   target >= 0.8 x   {verdict(wasm_fps / native_fps >= 0.8)}")
     else:
         print("  wasm build      no figure: no build/wasm/korva-sim.js (cmake --preset wasm && "
               "cmake --build --preset wasm)")

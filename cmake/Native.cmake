@@ -93,16 +93,26 @@ if(KORVA_BUILD_TESTS)
     # (a program of theirs has its own main, which would take gtest's place,
     # as the scheduler's contract, which every build runs, has);
     # tests/cmake holds planted breaches of the rooms' rule, for its test.
-    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX "/tests/(wine|wasm|cmake)/|/SchedulerContract.cpp$")
+    # tests/modules holds small plug-ins of its own, each a module.
+    list(FILTER KORVA_TEST_SOURCES EXCLUDE REGEX
+         "/tests/(wine|wasm|cmake|modules)/|/SchedulerContract.cpp$")
+    # A plug-in that is not Korva, built as the plug-in is, for the sessions
+    # told in a plain story.
+    add_library(korva_other_module MODULE ${CMAKE_SOURCE_DIR}/tests/modules/OtherModule.cpp)
+    set_target_properties(korva_other_module PROPERTIES PREFIX "" OUTPUT_NAME other)
+    target_compile_options(korva_other_module PRIVATE ${KORVA_MODULE_FLAGS})
+    target_include_directories(korva_other_module PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_options(korva_other_module PRIVATE -Wl,--defsym=main=OtherMain)
     add_executable(korva_tests ${KORVA_TEST_SOURCES})
     target_compile_options(korva_tests PRIVATE ${KORVA_WARNINGS})
     target_include_directories(korva_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(korva_tests PRIVATE alice korva_version GTest::gtest GTest::gtest_main)
     target_compile_definitions(korva_tests PRIVATE
         KORVA_MODULE_PATH="$<TARGET_FILE:korva>"
+        KORVA_OTHER_MODULE_PATH="$<TARGET_FILE:korva_other_module>"
         KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         KORVA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    add_dependencies(korva_tests korva)
+    add_dependencies(korva_tests korva korva_other_module)
     include(GoogleTest)
     gtest_discover_tests(korva_tests DISCOVERY_TIMEOUT 60)
     # The trace writer's portable path, the one the WebAssembly build takes,

@@ -12,18 +12,20 @@
 #            the clock, the random source, the trace writer, the call
 #            observer, the answer source (platform files in engine/<platform>)
 #   world    the simulated world: its state, the animation speed table, the
-#            host's arithmetic, the timeline of scripted changes, key names,
-#            the catalogue of the plug-in's abilities
+#            host's arithmetic, the timeline of scripted changes, key names
 #   natives  what joins the two: the host object, the native-call plumbing,
 #            every native, the chaos answers (drawn from values handed in)
+#   session  sessions of any plug-in: scenarios and their reader, session and
+#            chaos runs, the trace and output files, the session log and the
+#            story interface it tells a plug-in's own doings through, its
+#            text, the report
 #   korva    what the stand-in host knows of this one plug-in, Korva: the
-#            catalogue of its abilities, the boundary values of its tests
-#   session  sessions: scenarios and their reader, session and chaos runs,
-#            the trace and output files, the session log, its text, the report
+#            catalogue of its abilities, the boundary values of its tests,
+#            its story of a session (the one room that names it)
 #
-# The programs' plumbing (tools/common) sits on top of session.
+# The programs' plumbing (tools/common) sits on top of korva.
 
-set(KORVA_ROOMS engine world natives korva session)
+set(KORVA_ROOMS engine world natives session korva)
 set(KORVA_ROOM_ROOTS ${CMAKE_BINARY_DIR}/rooms)
 
 #-----------------------------------------------------------------------------

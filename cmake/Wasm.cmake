@@ -27,9 +27,10 @@ endif()
 set(KORVA_WASM_EXCEPTIONS -fexceptions)
 add_library(korva_plugin_objects OBJECT ${KORVA_PLUGIN_SOURCES})
 target_compile_options(korva_plugin_objects PRIVATE ${KORVA_WARNINGS} ${KORVA_FP_FLAGS})
-# The linked-in module's entry, which the loader calls.
+# The linked-in module's entry, which the loader calls, and the name it loads by.
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/sim/engine/wasm/PluginModuleWasm.cpp APPEND PROPERTY
-             COMPILE_DEFINITIONS KORVA_LINKED_ENTRY=${KORVA_MODULE_ENTRY})
+             COMPILE_DEFINITIONS KORVA_LINKED_ENTRY=${KORVA_MODULE_ENTRY}
+             KORVA_LINKED_NAME="${KORVA_MODULE_LINKED_NAME}")
 
 # The host and the plug-in in one static library: the plug-in's natives
 # resolve to the host's when a program links it.

@@ -4,11 +4,12 @@
 Index
   The rooms and what each may use
   includes: every include of every file, in every form
+  names:    no generic room names the plug-in Korva's abilities or words
   symbols:  every undefined symbol of a room's objects
   imports-stub: the natives alone, for the module's checking link
 
 The stand-in host's rooms, from the bottom up, are engine, world, natives,
-korva and session; tools/common sits on top of them. The plug-in (plugin/) may use
+session and korva; tools/common sits on top of them. The plug-in (plugin/) may use
 itself and its binding (host/); the binding, the platform alone. Include
 roots already keep most upward includes from compiling; this script catches
 what they cannot: an include in angle brackets, a path that climbs with
@@ -19,6 +20,13 @@ through a declaration written by hand, which compiles and links.
     check_rooms.py symbols NM STAMP --room engine OBJ... --room world OBJ...
                    [--module ScriptNatives.h OBJ...]
     check_rooms.py imports-stub HEADER OUT.cpp
+
+The includes check also holds the generic rooms (those below korva) to
+knowing nothing of Korva: no string of their code (comments aside) holds
+the word "korva" (the tool's own names, korva-sim and the like, are not that
+word), an ability's name or a message of the plug-in's, and no code names
+an ability. The words are read from the korva room's catalogue and facts,
+so a new ability or message is held to the rule as it is written.
 
 Each check prints every fault it finds and exits 1, or touches STAMP.
 """
@@ -153,6 +161,82 @@ def check_includes(source_dir):
     return faults
 
 
+# A string literal (with its escapes), a comment of either kind, or a
+# character literal, in one pass, so that a quote in a comment or a slash in
+# a string is read as what it is.
+_CODE_PIECES = re.compile(r'"(?:[^"\\\n]|\\.)*"|//[^\n]*|/\*.*?\*/|\'(?:[^\'\\\n]|\\.)+\'', re.S)
+_KORVA_WORD = re.compile(r"(?<![\w-])korva(?![\w-])", re.I)
+_KNOWER = "korva"  # the one room that knows the plug-in
+# The stand-in host's own name in its messages, as korva-sim is the tool's:
+# a name of ours, not Korva's word.
+_OWN_NAMES = ("korva host",)
+_KORVA_WORD_SOURCES = ("sim/korva/AbilityCatalogue.cpp", "sim/korva/AbilityCatalogue.h",
+                       "sim/korva/KorvaFacts.h")
+
+
+def _pieces(text):
+    """(strings, code) of a source: its string literals' contents, and the
+    text outside comments and literals."""
+    strings, code, at = [], [], 0
+    for m in _CODE_PIECES.finditer(text):
+        code.append(text[at:m.start()])
+        piece = m.group(0)
+        if piece.startswith('"'):
+            strings.append((text.count("\n", 0, m.start()) + 1, piece[1:-1]))
+        code.append(" ")
+        at = m.end()
+    code.append(text[at:])
+    return strings, "".join(code)
+
+
+def _korva_words(source_dir):
+    """The abilities' names and enumerators and the plug-in's messages, as
+    the korva room writes them."""
+    texts, names = set(), set()
+    for rel in _KORVA_WORD_SOURCES:
+        path = source_dir / rel
+        if not path.exists():
+            continue
+        text = path.read_text(errors="replace")
+        strings, code = _pieces(text)
+        # Names and messages are words with spaces or hyphens ("ground
+        # slam", "stun-punch blast"); keys of animations and colours are not.
+        texts |= {s.lower() for _, s in strings if re.search(r"[a-z][ -][a-z]", s, re.I)}
+        names |= set(re.findall(r"\bAbility::(\w+)", code))
+        enum = re.search(r"enum class Ability\s*\{([^}]*)\}", code)
+        if enum:
+            names |= set(re.findall(r"\w+", enum.group(1)))
+    return texts, names
+
+
+def check_names(source_dir):
+    source_dir = Path(source_dir)
+    if _KNOWER not in ROOMS:
+        return []
+    texts, names = _korva_words(source_dir)
+    name_pattern = re.compile(r"\b(?:" + "|".join(sorted(names)) + r")\b") if names else None
+    faults = []
+    for room in ROOMS[: ROOMS.index(_KNOWER)]:
+        base = source_dir / "sim" / room
+        for file in sorted(p for p in base.rglob("*") if p.is_file() and p.suffix in SOURCE_SUFFIXES):
+            rel = file.relative_to(source_dir).as_posix()
+            strings, code = _pieces(file.read_text(errors="replace"))
+            for number, literal in strings:
+                lower = literal.lower()
+                for own in _OWN_NAMES:
+                    lower = lower.replace(own, " ")
+                if _KORVA_WORD.search(lower):
+                    _fault(faults, f"{rel}:{number}", f'"{literal}" says korva, which only the korva room may')
+                for t in sorted(texts):
+                    if t in lower:
+                        _fault(faults, f"{rel}:{number}", f'"{literal}" holds Korva\'s "{t}"')
+            if name_pattern:
+                for m in name_pattern.finditer(code):
+                    line = code.count("\n", 0, m.start()) + 1
+                    _fault(faults, f"{rel}:{line}", f"names Korva's ability {m.group(0)}")
+    return faults
+
+
 def _nm_symbols(nm, objects):
     """(defined, undefined) symbol names of the objects, from nm's portable
     format: 'name type [value size]'."""
@@ -234,8 +318,8 @@ def main(argv):
     if len(argv) >= 5 and argv[1] == "includes":
         ROOMS = argv[4:]
         TOP_LEVEL = len(ROOMS)
-        faults = check_includes(argv[2])
-        heading = "the rooms' includes break their rule"
+        faults = check_includes(argv[2]) + check_names(argv[2])
+        heading = "the rooms' includes or names break their rule"
         stamp = argv[3] if argv[3] != "-" else None
     elif len(argv) >= 4 and argv[1] == "symbols":
         nm, stamp = argv[2], argv[3]

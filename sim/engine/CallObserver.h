@@ -6,12 +6,16 @@
 // it is made, without parsing the trace. The host hands every call to the
 // observer it was given, once the call has closed: for Wait that is when the
 // script is resumed, before its next call, so the order of calls is kept.
-// With no observer the calls cost one pointer test each.
+// An observer says which natives it reads (Reads); the others take the
+// plain path, so that watching a few calls of the hundreds a frame makes
+// costs those few. With no observer the calls cost one test each.
 
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace sim {
 
@@ -40,7 +44,14 @@ struct ObservedCall {
 class CallObserver {
   public:
     virtual ~CallObserver() = default;
+    // Every call of a native it reads, as the call closes.
     virtual void OnCall(const ObservedCall& call) = 0;
+    // The natives it reads, by the names ObservedCall::fn gives; empty, the
+    // default, for every call.
+    virtual std::span<const std::string_view> Reads() const { return {}; }
+    // The script is about to start, at t_ms. (It runs again in each later
+    // frame with Wait's return, which is a call.)
+    virtual void BeforeScriptStarts(std::uint64_t t_ms) { (void)t_ms; }
 };
 
 } // namespace sim

@@ -33,8 +33,8 @@ class PluginModule {
     using KeyStateQuery = short (*)(int virtual_key);
 #endif
     // Where the plug-in is linked into the program (the WebAssembly build),
-    // the one path it loads by.
-    static constexpr const char* kLinkedModuleName = "korva (linked in)";
+    // the one path it loads by: the build names it, as it names the entry.
+    static const char* LinkedModuleName();
 
     // nullptr, with the reason in error, when the module cannot be loaded or
     // has no "main".

@@ -17,7 +17,9 @@
 #include "korva/AbilityCatalogue.h"
 #include "world/World.h"
 
+#include <array>
 #include <optional>
+#include <string_view>
 
 namespace sim {
 
@@ -29,6 +31,10 @@ struct UseStep {
     bool at_frame_top = false; // it ended because the frame loop began a frame
     const AbilityInfo* begins = nullptr;
 };
+
+// The calls StepOf tells anything from; with Wait, whose return begins each
+// frame of the script, the log reads these alone.
+inline constexpr std::array<std::string_view, 3> kUseCalls = {"GetPlayerId", "GetKeyState", "Wait"};
 
 // running: the ability whose use holds the script, nullopt when none does.
 UseStep StepOf(const ObservedCall& call, std::optional<Ability> running, const Keyboard& keys);

@@ -6,6 +6,9 @@
 # adds "main" for it, and a build that links the plug-in into its program
 # (WebAssembly) calls it by this name.
 set(KORVA_MODULE_ENTRY KorvaMain)
+# KORVA_MODULE_LINKED_NAME: the one path by which a build that links the
+# plug-in into its program loads it (and the name its sessions are told by).
+set(KORVA_MODULE_LINKED_NAME "korva (linked in)")
 
 # The functions of the plug-in that reach Wait through an indirect call, as
 # Asyncify names them and as the linker does: the dispatch calls the

@@ -196,4 +196,8 @@ std::string MeterText(std::uint32_t armour, std::int32_t max) {
     return text + std::to_string(armour) + " of " + std::to_string(max);
 }
 
+std::string AnimsBoostedText(std::uint32_t anims) {
+    return std::to_string(anims) + " animations run at double rate";
+}
+
 } // namespace sim

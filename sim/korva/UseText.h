@@ -1,5 +1,5 @@
 // UseText.h - the words for what an ability did: a use's line for a
-// frame, its end, korva spent outside any use and the meter. The session's
+// frame, its end, korva spent outside any use, the meter and the boost. The session's
 // other words are the session room's (session/SessionText.h).
 
 #pragma once
@@ -22,5 +22,7 @@ std::string UseOverText(const AbilityUse& use);
 // Korva spent while no ability held the script.
 std::string LooseSpendText(std::uint32_t cost, std::uint32_t before, std::uint32_t after);
 std::string MeterText(std::uint32_t armour, std::int32_t max_armour);
+// The passive boost, when it is first seen.
+std::string AnimsBoostedText(std::uint32_t anims);
 
 } // namespace sim

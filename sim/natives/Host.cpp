@@ -52,10 +52,27 @@ inline void Host::ResumeScript() {
     }
     // The trace's sinks are the host's to set (SetRecorded). Debug-only: every
     // frame passes here, and only SetRecorded changes what it compares.
-    assert(call_mode_.recorded() == (trace_.on() || observer_ != nullptr));
+    assert(call_mode_.Has(CallMode::kTraced) == trace_.on());
+    assert(call_mode_.observed() == (observer_ != nullptr));
     SetMode(CallMode::kOutsideScript, false);
     scheduler_.Resume();
     SetMode(CallMode::kOutsideScript, true);
+}
+
+void Host::SetCallObserver(CallObserver* observer) {
+    observer_ = observer;
+    observer_reads_.reset();
+    if (observer != nullptr) {
+        for (std::string_view name : observer->Reads()) {
+            std::optional<std::size_t> native = NativeIndex(name);
+            KORVA_INVARIANT(native.has_value(), "an observer reads natives by their names");
+            observer_reads_.set(*native);
+        }
+        if (observer->Reads().empty()) {
+            observer_reads_.set();
+        }
+    }
+    SetRecorded();
 }
 
 void Host::Begin() {
@@ -65,6 +82,9 @@ void Host::Begin() {
               ",\"frame_ms\":" + std::to_string(options_.frame_ms);
     trace_.Header(header);
     timeline_.ApplyDue(world_, 0);
+    if (observer_ != nullptr) {
+        observer_->BeforeScriptStarts(clock_.now_ms());
+    }
     scheduler_.Start(entry_);
     ResumeScript();
 }

@@ -31,9 +31,11 @@
 #include "engine/TraceWriter.h"
 #include "natives/CallMode.h"
 #include "natives/CurrentHost.h"
+#include "natives/NativeNames.h"
 #include "world/Timeline.h"
 #include "world/World.h"
 
+#include <bitset>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +67,14 @@ class Host {
     static Host* Current() { return CurrentHost::Get(); }
     // The live host while a call made now is plain (CallMode.h), else nullptr.
     static Host* PlainCallHost() { return CurrentHost::Plain(); }
+    // The live host while a call of that native made now would be plain but
+    // for an observer that does not read it, else nullptr.
+    static Host* UnobservedCallHost(std::size_t native) {
+        Host* h = CurrentHost::Get();
+        return h != nullptr && h->call_mode_.only_observed() && !h->observer_reads_[native]
+                   ? h
+                   : nullptr;
+    }
 
     // Loads the module and finds "main". False, with fault() saying why,
     // when it cannot.
@@ -98,13 +108,16 @@ class Host {
     }
     AnswerSource* answers() const { return answers_; }
 
-    // Every native call, with its arguments, as it closes (CallObserver.h);
-    // nullptr for none. Not owned.
-    void SetCallObserver(CallObserver* observer) {
-        observer_ = observer;
-        SetRecorded();
-    }
+    // Every native call the observer reads (CallObserver::Reads), with its
+    // arguments, as it closes (CallObserver.h); nullptr for none. The calls
+    // it does not read take the plain path unless the trace or anything
+    // else needs the whole road. Not owned.
+    void SetCallObserver(CallObserver* observer);
     CallObserver* call_observer() const { return observer_; }
+    // Every native call made while an observer is set, read or not,
+    // counted as it opens, whatever its path (calls with none need no
+    // count, and the plain path stays one test).
+    std::uint64_t calls_made() const { return calls_made_; }
     // The script is waiting to be resumed: it sits in a Wait whose trace
     // line is written, though the call has not closed (nor been observed).
     bool ScriptWaiting() const {
@@ -116,6 +129,27 @@ class Host {
     // How a call made now is handled (CallMode.h): plain, or the whole
     // road, and whether the whole road records it.
     CallMode call_mode() const { return call_mode_; }
+    // The same for one native, as it is called: a call the observer does
+    // not read is not observed. Inline: every native starts here.
+    [[gnu::always_inline]] CallMode CallModeOf(std::size_t native) {
+        if (call_mode_.plain()) [[likely]] {
+            return call_mode_;
+        }
+        return ObservedModeOf(native);
+    }
+    // The same, asked without counting the call (for a native's shortcut,
+    // which counts it only once it is sure to take it).
+    CallMode UncountedModeOf(std::size_t native) const {
+        return call_mode_.observed() && !observer_reads_[native] ? call_mode_.Unobserved()
+                                                                 : call_mode_;
+    }
+    // The same, asked again as the call closes: nothing is counted.
+    [[gnu::always_inline]] bool PlainNow(std::size_t native) const {
+        return call_mode_.plain() || (call_mode_.only_observed() && !observer_reads_[native]);
+    }
+    // Counts an observed call that took a native's shortcut, which makes
+    // no NativeCall.
+    void CountUnobservedCall() { ++calls_made_; }
     // Wait(ms): back to the frame loop until the first frame at least ms
     // later (the next frame for 0).
     // Inline: the script's every frame ends here.
@@ -173,13 +207,23 @@ class Host {
     void ResumeScript();
     // The trace's sinks are set once, from the options, as the host is
     // made; the observer whenever it is set.
-    void SetRecorded() { SetMode(CallMode::kRecorded, trace_.on() || observer_ != nullptr); }
+    void SetRecorded() {
+        SetMode(CallMode::kTraced, trace_.on());
+        SetMode(CallMode::kObserved, observer_ != nullptr);
+    }
     // Every change of the call mode goes through here.
     void SetMode(CallMode::Reason reason, bool on) {
         call_mode_.Set(reason, on);
         claim_.SetPlain(call_mode_.plain() ? this : nullptr);
     }
     [[gnu::cold]] void WaitOutsideScript();
+    CallMode ObservedModeOf(std::size_t native) {
+        if (!call_mode_.observed()) {
+            return call_mode_;
+        }
+        ++calls_made_;
+        return observer_reads_[native] ? call_mode_ : call_mode_.Unobserved();
+    }
 
     // First, so that the process is claimed before anything else of the host
     // is made, and released after everything else is gone.
@@ -195,6 +239,8 @@ class Host {
     ScriptScheduler::Entry entry_ = nullptr;
     AnswerSource* answers_ = nullptr;
     CallObserver* observer_ = nullptr;
+    std::bitset<kNativeCount> observer_reads_;
+    std::uint64_t calls_made_ = 0;
     CallArg observed_args_[kObservedArgsCapacity] = {};
     std::size_t observed_top_ = 0;
     std::uint64_t wake_ms_ = 0;

@@ -10,7 +10,7 @@
 // Index
 //   NativeCall            entry and exit, and what the native reads there
 //     PlainCallHost,      for a native's own plain-call shortcut
-//     PlainCallChar
+//     CharShortcut
 //     U32 .. Str          arguments
 //     Ret, RetI32, RetU32 the result
 //     OutU32 .. InOutCell output cells
@@ -40,13 +40,13 @@ class NativeCall {
     // compiler need not build it on the stack. In a plain call entry and
     // exit are one test each, and every test of the arguments and the
     // result folds away.
-    // fn is the native's name, a literal, so its length is known here.
-    template <std::size_t N>
-    [[gnu::always_inline]] explicit NativeCall(const char (&fn)[N])
-        : NativeCall(fn, N - 1, Current(fn)) {}
+    // The native's name is a literal, so its length and its place among
+    // the natives (NativeNames.h) are known here.
+    [[gnu::always_inline]] explicit NativeCall(NativeName name)
+        : NativeCall(name, Current(name.text)) {}
     [[gnu::always_inline]] ~NativeCall() {
         // The mode is read again: a fault in the call ends a plain one too.
-        if (!recorded_ && host.call_mode().plain()) {
+        if (!recorded_ && host.PlainNow(native_)) {
             return;
         }
         if (recorded_) {
@@ -75,37 +75,30 @@ class NativeCall {
     // For a native's own shortcut in a plain call: the host when the call
     // is plain, else nullptr, and the call takes the whole road.
     [[gnu::always_inline]] static Host* PlainCallHost() { return Host::PlainCallHost(); }
-    // The same, for a call on a character: the character of handle when the
-    // call is plain and the character is found at once and exists; nullptr
-    // otherwise, and the call takes the whole road through a NativeCall,
-    // which decides what the handle is.
-    [[gnu::always_inline]] static Character* PlainCallChar(std::uint32_t handle) {
-        Host* h = PlainCallHost();
+    // A native's shortcut on a character: runs work(character of handle)
+    // when the call may skip the whole road (it is plain, or would be but
+    // for an observer that does not read this native) and the character is
+    // found at once and exists. True when work did the call's whole work;
+    // false, and the call takes the whole road through a NativeCall, which
+    // decides what the handle is. A shortcut taken while an observer is set
+    // counts its call, as a NativeCall would.
+    template <typename Work>
+    [[gnu::always_inline]] static bool CharShortcut(NativeName name, std::uint32_t handle,
+                                                    Work&& work) {
+        if (Host* h = Host::PlainCallHost()) [[likely]] {
+            Character* c = FoundAtOnce(*h, handle);
+            return c != nullptr && work(*c);
+        }
+        Host* h = Host::UnobservedCallHost(name.index);
         if (h == nullptr) {
-            return nullptr;
+            return false;
         }
-        // World::FindChar's own first test, without its slower search: a
-        // handle that is not where it was given out takes the whole road.
-        std::vector<Character>& chars = h->world().chars;
-        Character* c = chars.data();
-        // The player's character, the first handle given out, is always the
-        // first and is never dropped (World::player_char), so most calls need
-        // no bound.
-        // Debug-only: every native on a character passes here.
-        assert(!chars.empty());
-        if (handle != kFirstCharHandle) [[unlikely]] {
-            // The bound is compared in bytes, which spares a division by the
-            // size of a character.
-            std::size_t i = static_cast<std::uint32_t>(handle - kFirstCharHandle);
-            auto bytes = static_cast<std::size_t>(
-                reinterpret_cast<const char*>(chars.data() + chars.size()) -
-                reinterpret_cast<const char*>(chars.data()));
-            if (i * sizeof(Character) >= bytes) {
-                return nullptr;
-            }
-            c += i;
+        Character* c = FoundAtOnce(*h, handle);
+        if (c == nullptr || !work(*c)) {
+            return false;
         }
-        return c->handle == handle && c->exists ? c : nullptr;
+        h->CountUnobservedCall();
+        return true;
     }
 
     // Arguments, in parameter order. In a call that is not recorded (the
@@ -244,12 +237,37 @@ class NativeCall {
     }
 
   private:
-    [[gnu::always_inline]] NativeCall(const char* fn, std::size_t fn_chars, Host& h)
-        : NativeCall(fn, fn_chars, h, h.call_mode()) {}
-    [[gnu::always_inline]] NativeCall(const char* fn, std::size_t fn_chars, Host& h, CallMode mode)
+    // The character of handle if it is where it was given out and exists.
+    [[gnu::always_inline]] static Character* FoundAtOnce(Host& host, std::uint32_t handle) {
+        // World::FindChar's own first test, without its slower search: a
+        // handle that is not where it was given out takes the whole road.
+        std::vector<Character>& chars = host.world().chars;
+        Character* c = chars.data();
+        // The player's character, the first handle given out, is always the
+        // first and is never dropped (World::player_char), so most calls need
+        // no bound.
+        // Debug-only: every native on a character passes here.
+        assert(!chars.empty());
+        if (handle != kFirstCharHandle) [[unlikely]] {
+            // The bound is compared in bytes, which spares a division by the
+            // size of a character.
+            std::size_t i = static_cast<std::uint32_t>(handle - kFirstCharHandle);
+            auto bytes = static_cast<std::size_t>(
+                reinterpret_cast<const char*>(chars.data() + chars.size()) -
+                reinterpret_cast<const char*>(chars.data()));
+            if (i * sizeof(Character) >= bytes) {
+                return nullptr;
+            }
+            c += i;
+        }
+        return c->handle == handle && c->exists ? c : nullptr;
+    }
+    [[gnu::always_inline]] NativeCall(NativeName name, Host& h)
+        : NativeCall(name, h, h.CallModeOf(name.index)) {}
+    [[gnu::always_inline]] NativeCall(NativeName name, Host& h, CallMode mode)
         : host(h), world(h.world()), tr(h.trace()), ans(mode.plain() ? nullptr : h.answers()),
-          now_ms(h.clock().now_ms()), fn_(fn), fn_chars_(fn_chars),
-          observer_(mode.plain() ? nullptr : h.call_observer()), recorded_(mode.recorded()) {
+          now_ms(h.clock().now_ms()), fn_(name.text), fn_chars_(name.chars), native_(name.index),
+          observer_(mode.observed() ? h.call_observer() : nullptr), recorded_(mode.recorded()) {
         if (!mode.plain()) {
             Open();
         }
@@ -319,6 +337,7 @@ class NativeCall {
 
     const char* fn_;
     std::size_t fn_chars_;
+    std::size_t native_; // its place in kNativeNames
     CallObserver* observer_;
     // The call is traced or observed (CallMode::recorded, as it opened).
     bool recorded_;

@@ -90,19 +90,23 @@ namespace {
 
 // Every call the plain-call shortcut does not take. A traced run writes a
 // line for each of the frame loop's two hundred sets: when the call is only
-// traced (nothing observes it, the world answers, no fault, in the script)
+// traced (no observer reads it, the world answers, no fault, in the script)
 // and the character exists and its table knows the pair, the whole road
-// would do no more than set the speed and write the line, so this does just
-// that, without the whole road's tests of what it is not.
+// would do no more than count the call for an observer that does not read
+// it, set the speed and write the line, so this does just that, without the
+// whole road's tests of what it is not.
 [[gnu::noinline]] void SetCharAnimSpeedCall(Char ch, const char* group, const char* anim,
                                             float speed) {
+    static constexpr sim::NativeName kName("SetCharAnimSpeed");
     sim::Host* h = sim::Host::Current();
-    if (h != nullptr && h->call_mode().recorded_only() && h->call_observer() == nullptr) {
+    if (h != nullptr && h->UncountedModeOf(kName.index).only_traced()) {
         sim::Character* p = h->world().FindChar(ch);
         if (p != nullptr && p->exists && p->anim_speeds.SetKnown(group, anim, speed)) {
+            if (h->call_mode().observed()) {
+                h->CountUnobservedCall();
+            }
             sim::TraceWriter& tr = h->trace();
-            static constexpr char kName[] = "SetCharAnimSpeed";
-            tr.Begin(h->clock().now_ms(), kName, sizeof kName - 1);
+            tr.Begin(h->clock().now_ms(), kName.text, kName.chars);
             tr.ArgU32(ch);
             tr.ArgStr(group);
             tr.ArgStr(anim);
@@ -122,8 +126,9 @@ KORVA_NATIVE void KORVA_CALL SetCharAnimSpeed(Char ch, const char* group, const 
     // every frame, with the same texts each time. In a plain call on a
     // character that exists and whose table knows the pair, the speed is
     // simply set: the whole road would do no more than that.
-    if (sim::Character* p = NativeCall::PlainCallChar(ch);
-        p != nullptr && p->anim_speeds.SetKnown(group, anim, speed)) {
+    if (NativeCall::CharShortcut("SetCharAnimSpeed", ch, [&](sim::Character& p) {
+            return p.anim_speeds.SetKnown(group, anim, speed);
+        })) {
         return;
     }
     SetCharAnimSpeedCall(ch, group, anim, speed);

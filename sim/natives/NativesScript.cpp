@@ -27,7 +27,8 @@ KORVA_NATIVE void KORVA_CALL Wait(uint32_t ms) {
     // Every frame of the script ends here. A plain call has nothing to
     // record before it leaves, and nothing to close once resumed (the host
     // resumes no script once the run has a fault), so the switch is its
-    // last act.
+    // last act. (A Wait the observer does not read still takes the whole
+    // road: once a frame, it is counted before the switch.)
     if (sim::Host* h = NativeCall::PlainCallHost()) {
         h->WaitInScript(ms);
         return;

@@ -1,9 +1,9 @@
 #include "session/ChaosRun.h"
 
-#include "korva/KorvaBoundaries.h"
 #include "natives/ChaosAnswers.h"
 #include "natives/Host.h"
 #include "session/RunTrace.h"
+#include "session/SessionStory.h"
 
 #include <algorithm>
 
@@ -26,7 +26,10 @@ ChaosResult RunChaos(const ChaosOptions& options) {
             result.fault = host.fault();
             return result;
         }
-        ChaosAnswers answers(options.seed, KorvaBoundaries());
+        // The answers are drawn at and around the values the plug-in's story
+        // knows it to turn on.
+        const std::unique_ptr<SessionStory> story = MakeStory(options.story);
+        ChaosAnswers answers(options.seed, story->ChaosBoundaries());
         host.SetAnswers(&answers);
         // In steps, so that a watcher hears how far the run is; the frames
         // run are the same either way.

@@ -28,7 +28,7 @@ constexpr std::size_t kSavedBytesSlack = 64;
 
 std::unique_ptr<LiveSession> LiveSession::Start(std::string_view bytes, const std::string& file,
                                                 const std::string& module_path, bool keep_trace,
-                                                ScenarioError* error) {
+                                                ScenarioError* error, StoryMaker story) {
     ScenarioRead read = ParseScenarioFileText(bytes, file);
     if (!read.scenario) {
         *error = read.error;
@@ -60,7 +60,7 @@ std::unique_ptr<LiveSession> LiveSession::Start(std::string_view bytes, const st
         return nullptr;
     }
     ApplyScenario(s->scenario_, *s->host_);
-    s->log_.Begin(*s->host_);
+    s->log_.Begin(*s->host_, MakeStory(story));
     return s;
 }
 

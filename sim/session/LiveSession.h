@@ -54,7 +54,7 @@ class LiveSession {
     // until taken (TakeTrace).
     static std::unique_ptr<LiveSession> Start(std::string_view bytes, const std::string& file,
                                               const std::string& module_path, bool keep_trace,
-                                              ScenarioError* error);
+                                              ScenarioError* error, StoryMaker story = nullptr);
     ~LiveSession();
     LiveSession(const LiveSession&) = delete;
     LiveSession& operator=(const LiveSession&) = delete;

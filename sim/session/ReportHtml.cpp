@@ -1,22 +1,26 @@
 // ReportHtml.cpp - the report page (see ReportHtml.h).
 //
 // Index
-//   Sizes and colours     where the pictures stand, the abilities' colours
+//   Sizes and colours     where the pictures stand, the lines' colours
 //   Small helpers         HTML escaping, SVG numbers, grid steps
 //   The map               MapView (metres to the drawing), MapOf (its extent);
 //                         MapSvg: the frame, the grid, the player's way, the
-//                         blasts, the rockets, the squad, the player
-//   The charts            ChartScale; ChartSvg: the frame, the axes, the uses
-//                         marked, the series as steps
+//                         blasts in their doers' colours, the shots, the
+//                         characters with a blip, the player
+//   The charts            ChartScale; ChartSvg: the frame, the axes, the
+//                         story's uses marked, the series as steps
 //   The page's layout     PictureLayoutCss, Chip
-//   The page              ReportHtml: the top and style sheet, the heading,
-//                         the pictures, the slider, the legend, the uses'
-//                         table, the timeline, the slider's script
+//   The page              ReportHtml: the top and style sheet, the heading
+//                         and the story's figures, the pictures, the slider,
+//                         the legend, the story's table of uses, the
+//                         timeline, the slider's script
+//
+// What the plug-in did is drawn in its story's words and colours
+// (SessionStory.h); the page knows no plug-in of its own.
 
 #include "session/ReportHtml.h"
 
 #include "session/SessionText.h"
-#include "world/KeyNames.h"
 
 // Generated into the build tree from the project's version.
 #include "korva_version.h"
@@ -53,10 +57,12 @@ constexpr int kPlotTop = 46;
 constexpr int kPlotBottom = 36;
 
 constexpr const char* kMapGround = "#e9efe0";
-constexpr const char* kKorvaLine = "#1f6feb";
+constexpr const char* kArmourLine = "#1f6feb";
 constexpr const char* kWantedLine = "#c0392b";
 
-std::string Esc(const std::string& s) {
+} // namespace
+
+std::string HtmlEscaped(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
@@ -78,6 +84,12 @@ std::string Esc(const std::string& s) {
         }
     }
     return out;
+}
+
+namespace {
+
+std::string Esc(const std::string& s) {
+    return HtmlEscaped(s);
 }
 
 // A coordinate of a drawing.
@@ -217,7 +229,7 @@ std::string PlayerWaySvg(const MapView& v, const std::vector<TimePos>& path) {
 
 // Blasts, the oldest first so the newest are on top: all of them, or as
 // many as a map can show, drawn at random from all (BlastTally).
-std::string BlastsSvg(const MapView& v, const BlastTally& tally) {
+std::string BlastsSvg(const MapView& v, const BlastTally& tally, const SessionStory& story) {
     std::vector<BlastTally::Drawn> drawn = tally.sample;
     std::sort(
         drawn.begin(), drawn.end(),
@@ -228,14 +240,14 @@ std::string BlastsSvg(const MapView& v, const BlastTally& tally) {
         if (!std::isfinite(b.pos.x) || !std::isfinite(b.pos.y)) {
             continue;
         }
-        const std::optional<Ability>& owner = d.owner;
-        const char* colour = owner ? InfoOf(*owner).colour : "#000000";
+        const std::optional<Doer>& owner = d.owner;
+        const char* colour = owner ? story.DoerColour(*owner) : "#000000";
         double r = std::max(4.0, std::min(40.0, static_cast<double>(b.radius) * v.scale()));
         svg += "<circle class=\"blast\" data-t=\"" + std::to_string(b.t_ms) + "\" cx=\"" +
                N(v.X(b.pos.x)) + "\" cy=\"" + N(v.Y(b.pos.y)) + "\" r=\"" + N(r) + "\" fill=\"" +
                colour + "\" fill-opacity=\"0.75\" stroke=\"" + colour + "\"><title>" +
                Fixed(b.t_ms / 1000.0, 3) + " s: kind " + std::to_string(b.kind) + ", size " +
-               Fixed(b.radius, 2) + (owner ? ", " + std::string(InfoOf(*owner).name) : "") +
+               Fixed(b.radius, 2) + (owner ? ", " + Esc(story.DoerName(*owner)) : "") +
                "</title></circle>\n";
     }
     svg += "</g>\n";
@@ -249,7 +261,7 @@ std::string BlastsSvg(const MapView& v, const BlastTally& tally) {
 
 // The rocket's line, from the shooter a long way ahead: drawn to the edge
 // of the map, where its arrowhead shows the way it went on.
-std::string RocketsSvg(const MapView& v, const std::vector<Shot>& shots) {
+std::string RocketsSvg(const MapView& v, const std::vector<Shot>& shots, const char* word) {
     std::string svg;
     for (const Shot& s : shots) {
         double fx = v.X(s.from.x), fy = v.Y(s.from.y), tx = v.X(s.to.x), ty = v.Y(s.to.y);
@@ -266,9 +278,8 @@ std::string RocketsSvg(const MapView& v, const std::vector<Shot>& shots) {
         ty = fy + (ty - fy) * f;
         svg += "<line class=\"rocket\" data-t=\"" + std::to_string(s.t_ms) + "\" x1=\"" + N(fx) +
                "\" y1=\"" + N(fy) + "\" x2=\"" + N(tx) + "\" y2=\"" + N(ty) +
-               "\" stroke=\"#d62828\" stroke-width=\"3\" marker-end=\"url(#arrow)\"><title>rocket "
-               "at " +
-               Fixed(s.t_ms / 1000.0, 3) + " s</title></line>\n";
+               "\" stroke=\"#d62828\" stroke-width=\"3\" marker-end=\"url(#arrow)\"><title>" +
+               std::string(word) + " at " + Fixed(s.t_ms / 1000.0, 3) + " s</title></line>\n";
         svg += "<path d=\"M" + N(v.X(s.from.x) - 5) + "," + N(v.Y(s.from.y) - 5) +
                " l10,10 m0,-10 "
                "l-10,10\" stroke=\"#444\" stroke-width=\"2\"/>\n";
@@ -276,8 +287,8 @@ std::string RocketsSvg(const MapView& v, const std::vector<Shot>& shots) {
     return svg;
 }
 
-// The squad: members in the order they were summoned.
-std::string SquadSvg(const MapView& v, const std::vector<Character>& chars) {
+// The characters with a blip (Korva's squad), in the order they came.
+std::string MembersSvg(const MapView& v, const std::vector<Character>& chars, const char* word) {
     std::string svg;
     int member = 0;
     for (const Character& c : chars) {
@@ -293,8 +304,8 @@ std::string SquadSvg(const MapView& v, const std::vector<Character>& chars) {
                (gone ? "#ffffff" : "#2a9d8f") +
                "\" stroke=\"#1d6f65\" stroke-width=\"2\"/><text x=\"" + N(x) + "\" y=\"" +
                N(y + 4) + "\" font-size=\"11\" text-anchor=\"middle\" fill=\"" +
-               (gone ? "#1d6f65" : "#ffffff") + "\">" + std::to_string(member) +
-               "</text><title>squad member " + std::to_string(member) + (gone ? " (gone)" : "") +
+               (gone ? "#1d6f65" : "#ffffff") + "\">" + std::to_string(member) + "</text><title>" +
+               std::string(word) + " " + std::to_string(member) + (gone ? " (gone)" : "") +
                "</title></g>\n";
     }
     return svg;
@@ -316,12 +327,14 @@ std::string PlayerSvg(const MapView& v, const Vec3& me, const std::vector<TimePo
 
 std::string MapSvg(const RunResult& run) {
     const MapView v = MapOf(run);
+    const SessionStory& story = run.log.story();
+    const ReportWords words = story.Words();
     std::string svg = MapFrameSvg() + MapGridSvg(v);
     svg += "<g clip-path=\"url(#mapclip)\">\n";
     svg += PlayerWaySvg(v, run.log.path());
-    svg += BlastsSvg(v, run.log.blasts());
-    svg += RocketsSvg(v, run.world.shots);
-    svg += SquadSvg(v, run.world.chars);
+    svg += BlastsSvg(v, run.log.blasts(), story);
+    svg += RocketsSvg(v, run.world.shots, words.shot);
+    svg += MembersSvg(v, run.world.chars, words.member);
     svg += PlayerSvg(v, run.world.player_char().pos, run.log.path());
     svg += "</g>\n</svg>\n";
     return svg;
@@ -375,26 +388,22 @@ std::string ChartAxesSvg(const ChartScale& c, bool integer_steps) {
     return svg;
 }
 
-// Ability uses: a band for the time each held the script, a line at its
-// start (dashed for a refusal), its key above.
-std::string UseMarksSvg(const ChartScale& c, const std::vector<AbilityUse>& uses) {
+// The story's uses: a band for the time each held the script, a line at its
+// start (dashed for a refusal), its label above.
+std::string UseMarksSvg(const ChartScale& c, const std::vector<UseMark>& marks) {
     std::string svg;
-    for (const AbilityUse& u : uses) {
-        const char* colour = InfoOf(u.ability).colour;
-        double x0 = c.X(static_cast<double>(u.start_ms));
-        double x1 = c.X(static_cast<double>(std::max(u.end_ms, u.start_ms)));
+    for (const UseMark& m : marks) {
+        const std::string& colour = m.colour;
+        double x0 = c.X(static_cast<double>(m.start_ms));
+        double x1 = c.X(static_cast<double>(std::max(m.end_ms, m.start_ms)));
         svg += "<g class=\"use\"><rect x=\"" + N(x0) + "\" y=\"" + N(kPlotTop) + "\" width=\"" +
                N(std::max(1.0, x1 - x0)) + "\" height=\"" + N(c.ph) + "\" fill=\"" + colour +
                "\" fill-opacity=\"0.10\"/><line x1=\"" + N(x0) + "\" y1=\"" + N(kPlotTop - 4) +
                "\" x2=\"" + N(x0) + "\" y2=\"" + N(kPlotTop + c.ph) + "\" stroke=\"" + colour +
-               "\" stroke-width=\"3\"" + (u.Refused() ? " stroke-dasharray=\"4 3\"" : "") +
+               "\" stroke-width=\"3\"" + (m.dashed ? " stroke-dasharray=\"4 3\"" : "") +
                "/><text x=\"" + N(x0) + "\" y=\"" + N(kPlotTop - 7) +
                "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" + colour + "\">" +
-               KeyName(InfoOf(u.ability).key).substr(6) + "</text><title>" +
-               Fixed(u.start_ms / 1000.0, 2) + " s: " + InfoOf(u.ability).name +
-               (u.variant == UseVariant::None ? "" : ", " + std::string(VariantWord(u.variant))) +
-               (u.Refused() ? " (" + std::string(OutcomeWord(u.outcome)) + ")" : "") +
-               "</title></g>\n";
+               Esc(m.label) + "</text><title>" + Esc(m.title) + "</title></g>\n";
     }
     return svg;
 }
@@ -420,11 +429,10 @@ std::string StepsSvg(const ChartScale& c, const std::vector<TimeValue>& vals, co
            " points=\"" + pts + "\"/>\n";
 }
 
-// A chart of a value over game time, with every ability use marked.
+// A chart of a value over game time, with every use of the story marked.
 std::string ChartSvg(const char* id, const char* title, const std::vector<TimeValue>& values,
                      const std::vector<TimeValue>* ceiling, const char* colour, double y_max,
-                     std::uint64_t end_ms, const std::vector<AbilityUse>& uses,
-                     bool integer_steps) {
+                     std::uint64_t end_ms, const std::vector<UseMark>& uses, bool integer_steps) {
     ChartScale c;
     c.t_max = std::max<double>(1.0, static_cast<double>(end_ms));
     c.y_max = y_max;
@@ -478,9 +486,9 @@ std::string Chip(const std::string& label, const std::string& value) {
 namespace {
 
 // The page's opening, its title and its style sheet.
-std::string PageTopHtml(const Scenario& scenario) {
+std::string PageTopHtml(const Scenario& scenario, const ReportWords& words) {
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
-    html += "<title>Korva report: " + Esc(scenario.name) + "</title>\n";
+    html += "<title>" + std::string(words.title) + ": " + Esc(scenario.name) + "</title>\n";
     html +=
         "<style>\n" + PictureLayoutCss() +
         R"(body { margin: 0; background: #fbfaf7; color: #222; font: 14px/1.4 "DejaVu Sans", "Liberation Sans", Arial, sans-serif; }
@@ -500,13 +508,10 @@ pre { background: #fff; border: 1px solid #ddd; padding: 10px; font-size: 11px; 
     return html;
 }
 
-// The heading and the figures that matter most.
-std::string HeadingHtml(const Scenario& scenario, const RunResult& run) {
-    const SessionTotals& t = run.log.totals();
-    const std::uint64_t used = t.all_uses.done();
-    const std::uint64_t refused = t.all_uses.refused();
-    std::string html =
-        "<div id=\"head\"><h1>Korva session: " + Esc(scenario.name) + "</h1><div class=\"sub\">";
+// The heading and the figures that matter most (the story's).
+std::string HeadingHtml(const Scenario& scenario, const RunResult& run, const ReportWords& words) {
+    std::string html = "<div id=\"head\"><h1>" + std::string(words.heading) + ": " +
+                       Esc(scenario.name) + "</h1><div class=\"sub\">";
     html += Esc(scenario.description.empty() ? scenario.file : scenario.description);
     html += " &middot; seed " + std::to_string(run.seed) + ", frames of " +
             std::to_string(run.frame_ms) + " ms";
@@ -514,41 +519,34 @@ std::string HeadingHtml(const Scenario& scenario, const RunResult& run) {
         html += " &middot; <b style=\"color:#c00\">FAULT: " + Esc(run.fault) + "</b>";
     }
     html += "</div><div class=\"chips\">";
-    html +=
-        Chip("abilities used",
-             std::to_string(used) + (refused ? " (+" + std::to_string(refused) + " refused)" : ""));
-    html += Chip("korva spent / regained",
-                 std::to_string(t.korva_spent) + " / " + std::to_string(t.korva_regained));
-    html += Chip("blasts", std::to_string(run.world.blasts.size()));
-    html += Chip("squad at most", std::to_string(t.squad_most));
-    html += Chip("wanted level at most", std::to_string(t.wanted_most));
-    html +=
-        Chip("jumps boosted", std::to_string(t.jumps_boosted) + " of " + std::to_string(t.jumps));
-    html += Chip("game time", Fixed(t.end_ms / 1000.0, 1) + " s");
+    for (const auto& [label, value] : run.log.story().Chips(run)) {
+        html += Chip(label, value);
+    }
     html += "</div></div>\n";
     return html;
 }
 
-// The korva chart, its scale above the highest value and maximum; the
+// The armour's chart, its scale above the highest value and maximum; the
 // wanted level's, at least six stars high.
-std::string ChartsHtml(const RunResult& run, std::uint64_t end_ms) {
+std::string ChartsHtml(const RunResult& run, std::uint64_t end_ms, const ReportWords& words) {
     const SessionLog& log = run.log;
-    std::int64_t korva_top = std::max<std::int64_t>(1, run.world.player.max_armour);
-    for (const TimeValue& v : log.korva()) {
-        korva_top = std::max(korva_top, v.value);
+    const std::vector<UseMark> marks = log.story().UseMarks();
+    std::int64_t armour_top = std::max<std::int64_t>(1, run.world.player.max_armour);
+    for (const TimeValue& v : log.armour()) {
+        armour_top = std::max(armour_top, v.value);
     }
     for (const TimeValue& v : log.max_armour()) {
-        korva_top = std::max(korva_top, v.value);
+        armour_top = std::max(armour_top, v.value);
     }
     std::string html =
-        ChartSvg("korva", "Korva (the armour) over game time", log.korva(), &log.max_armour(),
-                 kKorvaLine, static_cast<double>(korva_top) * 1.1, end_ms, log.uses(), false);
+        ChartSvg(words.armour_chart_id, words.armour_chart, log.armour(), &log.max_armour(),
+                 kArmourLine, static_cast<double>(armour_top) * 1.1, end_ms, marks, false);
     std::int64_t wanted_top = 6;
     for (const TimeValue& v : log.wanted()) {
         wanted_top = std::max(wanted_top, v.value);
     }
     html += ChartSvg("wanted", "Wanted level over game time", log.wanted(), nullptr, kWantedLine,
-                     static_cast<double>(wanted_top), end_ms, log.uses(), true);
+                     static_cast<double>(wanted_top), end_ms, marks, true);
     return html;
 }
 
@@ -561,49 +559,24 @@ std::string SliderHtml(const RunResult& run, std::uint64_t end_ms) {
            "id=\"untiltext\"></span></label> <button id=\"play\">play</button></div>\n";
 }
 
-// Each ability's colour and key, then the other marks of the pictures.
-std::string LegendHtml() {
+// The story's items (its doers' colours), then the other marks of the
+// pictures.
+std::string LegendHtml(const SessionStory& story, const ReportWords& words) {
     std::string html = "<div class=\"legend\">";
-    for (const AbilityInfo& info : Abilities()) {
-        html += std::string("<span><i style=\"background:") + info.colour + "\"></i>" + info.name +
-                " (" + KeyName(info.key) + ")</span>";
+    for (const LegendItem& item : story.Legend()) {
+        html +=
+            "<span><i style=\"background:" + item.colour + "\"></i>" + Esc(item.label) + "</span>";
     }
-    html += "<span><i style=\"background:#2a9d8f;border-radius:2px\"></i>squad member</span>"
-            "<span><i style=\"background:#d62828;height:3px;border-radius:0\"></i>rocket</span>"
-            "<span><i style=\"background:#3b3b3b;height:2px;border-radius:0\"></i>the player's "
-            "way</span><span><i style=\"background:" +
-            std::string(kKorvaLine) +
-            ";height:3px;border-radius:0\"></i>korva</span><span><i style=\"background:#9a9a9a;"
-            "height:2px;border-radius:0\"></i>maximum</span><span><i style=\"background:" +
+    html += "<span><i style=\"background:#2a9d8f;border-radius:2px\"></i>" +
+            std::string(words.member) +
+            "</span><span><i style=\"background:#d62828;height:3px;border-radius:0\"></i>" +
+            words.shot +
+            "</span><span><i style=\"background:#3b3b3b;height:2px;border-radius:0\"></i>the "
+            "player's way</span><span><i style=\"background:" +
+            kArmourLine + ";height:3px;border-radius:0\"></i>" + words.armour_line +
+            "</span><span><i style=\"background:#9a9a9a;height:2px;border-radius:0\"></i>"
+            "maximum</span><span><i style=\"background:" +
             kWantedLine + ";height:3px;border-radius:0\"></i>wanted level</span></div>\n";
-    return html;
-}
-
-// One row a use: when, which, how it went, what it spent and set off.
-std::string UsesTableHtml(const std::vector<AbilityUse>& uses) {
-    std::string html =
-        "<h2 style=\"font-size:16px\">Ability uses</h2><table><tr><th>time</th><th>key</th>"
-        "<th>ability</th><th>variant</th><th>outcome</th><th>korva</th><th>blasts</th>"
-        "<th>held for</th></tr>\n";
-    for (const AbilityUse& u : uses) {
-        html += "<tr><td>" + Fixed(u.start_ms / 1000.0, 3) + " s</td><td>" +
-                KeyName(InfoOf(u.ability).key) +
-                "</td><td><i style=\"display:inline-block;"
-                "width:10px;height:10px;border-radius:5px;background:" +
-                InfoOf(u.ability).colour + "\"></i> " + InfoOf(u.ability).name + "</td><td>" +
-                Esc(VariantWord(u.variant)) + "</td><td>" +
-                Esc(u.Refused() ? OutcomeWord(u.outcome)
-                    : u.ran_out ? "ran out of korva"
-                                : "done") +
-                "</td><td>" +
-                (u.spent ? std::to_string(u.spent) + " (" + std::to_string(u.korva_before) +
-                               " &rarr; " + std::to_string(u.korva_after) + ")"
-                         : "0") +
-                "</td><td>" + std::to_string(u.blasts) + "</td><td>" +
-                Fixed((u.end_ms > u.start_ms ? u.end_ms - u.start_ms : 0) / 1000.0, 2) +
-                " s</td></tr>\n";
-    }
-    html += "</table>\n";
     return html;
 }
 
@@ -642,17 +615,19 @@ constexpr const char* kSliderScript = R"(<script>
 } // namespace
 
 std::string ReportHtml(const Scenario& scenario, const RunResult& run, const std::string& text) {
+    const SessionStory& story = run.log.story();
+    const ReportWords words = story.Words();
     std::uint64_t end_ms = std::max<std::uint64_t>(run.log.totals().end_ms, 1);
-    std::string html = PageTopHtml(scenario) + HeadingHtml(scenario, run);
+    std::string html = PageTopHtml(scenario, words) + HeadingHtml(scenario, run, words);
     html +=
         "<div id=\"pictures\"><div id=\"mapbox\">" + MapSvg(run) + "</div><div id=\"charts\">\n";
-    html += ChartsHtml(run, end_ms);
+    html += ChartsHtml(run, end_ms, words);
     html += "</div></div>\n";
     html += "<div id=\"below\">\n";
-    html += SliderHtml(run, end_ms) + LegendHtml() + UsesTableHtml(run.log.uses());
+    html += SliderHtml(run, end_ms) + LegendHtml(story, words) + story.UsesTableHtml();
     html += "<h2 style=\"font-size:16px\">Timeline</h2><pre>" + Esc(text) + "</pre>\n</div>\n";
-    html += "<footer style=\"margin:0 20px 16px;color:#888;font-size:11px\">Korva " KORVA_VERSION
-            "</footer>\n";
+    html += "<footer style=\"margin:0 20px 16px;color:#888;font-size:11px\">" +
+            std::string(words.footer) + " " KORVA_VERSION "</footer>\n";
     html += kSliderScript;
     return html;
 }

@@ -37,7 +37,8 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
         }
         result.started = true;
         ApplyScenario(scenario, host);
-        result.log.Begin(host); // the log watches the host's calls until Finish
+        // The log watches the host's calls until Finish.
+        result.log.Begin(host, MakeStory(options.story));
         // One frame at a time, so the log sees every frame's changes.
         RunProgress progress;
         progress.end_ms = result.duration_ms;
@@ -60,8 +61,7 @@ RunResult RunSession(const Scenario& scenario, const RunOptions& options) {
         }
         result.log.Finish();
         result.fault = host.fault();
-        // The log saw every call close but the Wait the script is left in.
-        result.calls = result.log.totals().calls_closed + (host.ScriptWaiting() ? 1 : 0);
+        result.calls = result.log.totals().calls_made;
         result.world = host.world();
     } // the host closes the trace here
     result.wall_s =

@@ -25,8 +25,9 @@ struct RunOptions {
     std::optional<std::uint64_t> seed;
     std::optional<std::uint32_t> frame_ms;
     std::optional<std::uint64_t> duration_ms;
-    std::string trace_path; // empty: no trace
-    RunWatch watch;         // told how far the run is; may stop it
+    std::string trace_path;     // empty: no trace
+    RunWatch watch;             // told how far the run is; may stop it
+    StoryMaker story = nullptr; // who tells what the plug-in did (nullptr: the plain story)
 };
 
 struct RunResult {

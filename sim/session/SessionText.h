@@ -8,13 +8,12 @@
 //   Timeline, summary   the printed session
 //
 // The session log (SessionLog.h) works out what happened; the words for it
-// are here and, for what an ability did, in korva/UseText.h, so that a line
-// reads the same wherever it is made.
+// are here and, for what the plug-in's own story tells, in that story's
+// room, so that a line reads the same wherever it is made.
 
 #pragma once
 
 #include "engine/NumberText.h"
-#include "korva/UseText.h"
 #include "session/SessionLog.h"
 #include "world/World.h"
 
@@ -27,7 +26,7 @@ struct Scenario;
 struct RunResult;
 
 //-----------------------------------------------------------------------------
-// The log's lines (an ability use's, the meter's: korva/UseText.h)
+// The log's lines
 //-----------------------------------------------------------------------------
 
 std::string TextShownText(const TextShown& text);
@@ -35,7 +34,6 @@ std::string FireText(bool on_fire);
 std::string InvincibleText(bool invincible);
 std::string CarProtectedText(bool taxi);
 std::string CarHandedBackText(bool taxi);
-std::string AnimsBoostedText(std::uint32_t anims);
 std::string JumpText(const Jump& jump, const WorldSettings& settings);
 
 //-----------------------------------------------------------------------------
@@ -49,8 +47,15 @@ std::string TimelineText(const Scenario& scenario, const RunResult& run);
 // One entry of the timeline, without its line end.
 std::string TimelineLine(const LogEntry& entry);
 
-// Abilities used, korva spent and regained, blasts, squad, the wanted level,
-// jumps, time simulated and wall time.
+// The story's rows (SessionStory::SummaryRows), then the time simulated and
+// the wall time.
 std::string SummaryText(const Scenario& scenario, const RunResult& run);
+
+// One row of the summary, and the figures every session has, for a story's
+// rows.
+std::string SummaryRow(const std::string& label, const std::string& text);
+std::string WantedLevelText(const SessionTotals& totals);
+std::string JumpsText(const SessionTotals& totals);
+std::string PassivesText(const SessionTotals& totals); // fires, invincibility, cars
 
 } // namespace sim

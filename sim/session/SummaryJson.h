@@ -20,13 +20,10 @@ struct RunResult;
 //   format "korva-summary", version 1, scenario (its name), seed, frame_ms,
 //   frames, end_ms (game time played), calls (the plug-in's native calls,
 //   as many as a trace of the session has lines), ok, fault ("" when ok),
-//   uses (uses that did their work), uses_by_ability (every ability, by
-//   name, in key order), refusals, refusals_by_reason, blasts,
-//   blasts_by_ability (the abilities that set off any, and "other"),
-//   korva {start, end, spent, regained, moved_by_scenario, max_end},
-//   squad {summoned, dismissed, end, most}, wanted {end, most},
-//   jumps {total, boosted}, passives {fires, invincible_sets,
-//   cars_protected, boosted_anims}, wall_time_s.
+//   then the story's own (SessionStory::SummaryMembers: for a plug-in the
+//   host knows nothing of, texts, blasts, wanted {end, most}, jumps {total,
+//   boosted}, passives {fires, invincible_sets, cars_protected}; for Korva,
+//   korva/KorvaStory.h), and wall_time_s.
 std::string SummaryJson(const Scenario& scenario, const RunResult& run);
 
 } // namespace sim

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The rule of the rooms refuses each way it has been broken, and accepts the
-clean tree: includes in every form, calls up the rooms through declarations
-written by hand, and the plug-in reaching into the stand-in host.
+clean tree: includes in every form, a generic room naming Korva's words,
+calls up the rooms through declarations written by hand, and the plug-in
+reaching into the stand-in host.
 
     room_rule_test.py SOURCE_DIR CXX ROOM_OBJECTS_FILE
 """
@@ -54,6 +55,16 @@ with tempfile.TemporaryDirectory() as tmp:
          '#include "../plugin/Korva.h"\n', "the binding uses only itself and the platform"),
         ("an include through a macro", "sim/natives/Host.cpp",
          "#include KORVA_SOMEWHERE\n", "names no file"),
+        # The generic rooms know nothing of Korva: not its word, not an
+        # ability's name or enumerator, not one of its messages.
+        ("the session room saying korva", "sim/session/SessionText.cpp",
+         'static const char* kPlanted = "Korva session";\n', "says korva"),
+        ("the world naming an ability", "sim/world/KeyNames.cpp",
+         "static const char* kPlanted = \"ground slam\";\n", 'holds Korva\'s "ground slam"'),
+        ("the natives showing a message of the plug-in's", "sim/natives/Host.cpp",
+         'static const char* kPlanted = "You cannot create more members!";\n', "holds Korva's"),
+        ("the session room naming an ability's enumerator", "sim/session/SessionLog.cpp",
+         "static int planted = static_cast<int>(Ability::ShockTrail);\n", "names Korva's ability ShockTrail"),
     ]
     for name, rel, line, words in cases:
         path = tree / rel

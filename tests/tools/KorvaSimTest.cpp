@@ -16,6 +16,7 @@
 #include "support/ToolRun.h"
 
 #include "korva/KorvaBoundaries.h"
+#include "korva/KorvaStory.h"
 #include "natives/ChaosAnswers.h"
 #include "session/ChaosRun.h"
 #include "session/Scenario.h"
@@ -181,17 +182,18 @@ TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEveryChangeOfKorvaIsAccoun
         sim::ScenarioRead read = sim::ReadScenarioFile(e.path().string());
         ASSERT_TRUE(read.scenario) << read.error.Text();
         sim::RunOptions options;
+        options.story = &sim::KorvaStory::Make;
         options.module_path = KORVA_MODULE_PATH;
         sim::RunResult run = sim::RunSession(*read.scenario, options);
         EXPECT_TRUE(run.ok) << run.fault;
         EXPECT_EQ(run.log.totals().end_ms, (read.scenario->duration_ms + 32) / 33 * 33);
         std::uint64_t spent = 0;
-        for (const sim::AbilityUse& u : run.log.uses()) {
+        for (const sim::AbilityUse& u : sim::AsKorva(run.log)->uses()) {
             spent += u.spent;
         }
-        EXPECT_EQ(spent, run.log.totals().korva_spent);
+        EXPECT_EQ(spent, sim::AsKorva(run.log)->totals().korva_spent);
         // The summary's korva adds up: what the scenario did counts with its sign.
-        const sim::SessionTotals& t = run.log.totals();
+        const sim::KorvaTotals& t = sim::AsKorva(run.log)->totals();
         EXPECT_EQ(std::int64_t{t.korva_start} - std::int64_t(t.korva_spent) +
                       std::int64_t(t.korva_regained) + t.korva_moved_by_scenario,
                   std::int64_t{t.korva_end});
@@ -213,7 +215,7 @@ struct Example {
 
 std::vector<const sim::AbilityUse*> UsesOf(const sim::RunResult& r, sim::Ability a) {
     std::vector<const sim::AbilityUse*> out;
-    for (const sim::AbilityUse& u : r.log.uses()) {
+    for (const sim::AbilityUse& u : sim::AsKorva(r.log)->uses()) {
         if (u.ability == a) {
             out.push_back(&u);
         }
@@ -261,8 +263,8 @@ const Example kExamples[] = {
      }},
     {"bodyguard-squad.json",
      [](const sim::RunResult& r) {
-         EXPECT_EQ(r.log.totals().squad_summoned, 8u);
-         EXPECT_EQ(r.log.totals().squad_dismissed, 7u);
+         EXPECT_EQ(sim::AsKorva(r.log)->totals().squad_summoned, 8u);
+         EXPECT_EQ(sim::AsKorva(r.log)->totals().squad_dismissed, 7u);
          int full = 0;
          for (auto* u : UsesOf(r, sim::Ability::BodyguardSquad)) {
              full += u->outcome == sim::UseOutcome::SquadFull;
@@ -294,7 +296,7 @@ const Example kExamples[] = {
      }},
     {"passive-anim-speed.json",
      [](const sim::RunResult& r) {
-         EXPECT_EQ(r.log.totals().boosted_anims, 226u);
+         EXPECT_EQ(sim::AsKorva(r.log)->totals().boosted_anims, 226u);
          ASSERT_EQ(UsesOf(r, sim::Ability::GroundSlam).size(), 1u); // not polled in the water
      }},
     {"passive-super-jump.json",
@@ -310,9 +312,9 @@ const Example kExamples[] = {
      }},
     {"passive-korva-regeneration.json",
      [](const sim::RunResult& r) {
-         EXPECT_GT(r.log.totals().korva_regained, 40u);
-         EXPECT_EQ(r.log.totals().korva_spent, 0u);
-         EXPECT_EQ(r.log.totals().korva_end, 0u); // a negative maximum never grants
+         EXPECT_GT(sim::AsKorva(r.log)->totals().korva_regained, 40u);
+         EXPECT_EQ(sim::AsKorva(r.log)->totals().korva_spent, 0u);
+         EXPECT_EQ(sim::AsKorva(r.log)->totals().korva_end, 0u); // a negative maximum never grants
      }},
     {"walking.json",
      [](const sim::RunResult& r) {
@@ -364,6 +366,7 @@ TEST_P(ExampleTest, ShowsWhatItIsThereFor) {
     sim::ScenarioRead read = sim::ReadScenarioFile((kScenarios / GetParam().file).string());
     ASSERT_TRUE(read.scenario) << read.error.Text();
     sim::RunOptions options;
+    options.story = &sim::KorvaStory::Make;
     options.module_path = KORVA_MODULE_PATH;
     sim::RunResult run = sim::RunSession(*read.scenario, options);
     ASSERT_TRUE(run.ok) << run.fault;
@@ -978,6 +981,7 @@ class ChaosSeedTest : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(ChaosSeedTest, ThePlugInGetsThroughWithoutAFault) {
     sim::ChaosOptions o;
+    o.story = &sim::KorvaStory::Make;
     o.module_path = KORVA_MODULE_PATH;
     o.seed = GetParam();
     o.frames = 20000;
@@ -993,6 +997,7 @@ TEST(ChaosTest, TheSameSeedGivesTheSameTraceAndAnotherSeedAnother) {
     TempDir dir;
     auto trace = [&](std::uint64_t seed, const char* name) {
         sim::ChaosOptions o;
+        o.story = &sim::KorvaStory::Make;
         o.module_path = KORVA_MODULE_PATH;
         o.seed = seed;
         o.frames = 3000;

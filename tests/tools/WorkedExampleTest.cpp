@@ -5,6 +5,7 @@
 // read out of the document itself, between its worked-example markers, so
 // that the document and what the program does cannot drift apart.
 
+#include "korva/KorvaStory.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
 #include "session/SessionText.h"
@@ -82,14 +83,15 @@ TEST(WorkedExampleTest, TheMapsKeyPressPlaysToARingWithItsBlastsAndPrintsWhatThe
     sim::ScenarioRead read = sim::ParseScenario(text, "docs/architecture.md");
     ASSERT_TRUE(read.scenario) << read.error.Text();
     sim::RunOptions options;
+    options.story = &sim::KorvaStory::Make;
     options.module_path = KORVA_MODULE_PATH;
     sim::RunResult run = sim::RunSession(*read.scenario, options);
     ASSERT_TRUE(run.ok) << run.fault;
 
     // One use of the ring, which did its work, and every blast of the
     // session is the ring's.
-    ASSERT_EQ(run.log.uses().size(), 1u);
-    const sim::AbilityUse& ring = run.log.uses().front();
+    ASSERT_EQ(sim::AsKorva(run.log)->uses().size(), 1u);
+    const sim::AbilityUse& ring = sim::AsKorva(run.log)->uses().front();
     EXPECT_EQ(ring.ability, sim::Ability::ExplosionRing);
     EXPECT_FALSE(ring.Refused()) << sim::OutcomeWord(ring.outcome);
     EXPECT_GT(ring.spent, 0u);
@@ -97,11 +99,13 @@ TEST(WorkedExampleTest, TheMapsKeyPressPlaysToARingWithItsBlastsAndPrintsWhatThe
     EXPECT_EQ(ring.blasts, run.world.blasts.size());
     const sim::BlastTally& tally = run.log.blasts();
     EXPECT_EQ(tally.total, run.world.blasts.size());
-    EXPECT_EQ(
-        run.log.totals().by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)].blasts,
-        tally.total);
+    EXPECT_EQ(sim::AsKorva(run.log)
+                  ->totals()
+                  .by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)]
+                  .blasts,
+              tally.total);
     for (std::uint64_t i = 0; i < run.world.blasts.size(); ++i) {
-        EXPECT_EQ(run.log.BlastOwner(i), sim::Ability::ExplosionRing);
+        EXPECT_EQ(sim::AbilityOf(run.log.BlastOwner(i)), sim::Ability::ExplosionRing);
     }
 
     // What the map says korva-sim prints, line for line.

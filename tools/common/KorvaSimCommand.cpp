@@ -131,6 +131,7 @@ int RunKorvaSim(int argc, char** argv, const KorvaSimProgram& program) {
         return PlayScenario("korva-sim", path, args, program.module, program.own_files);
     }
     c.chaos.module_path = c.chaos_module.empty() ? program.module : c.chaos_module;
+    c.chaos.story = StoryForModule(c.chaos.module_path, program.module);
     return PlayChaos("korva-sim", c.chaos, program.own_files, c.chaos_quiet);
 }
 

@@ -1,6 +1,7 @@
 #include "common/ToolCommon.h"
 #include "engine/Invariant.h"
 
+#include "korva/KorvaStory.h"
 #include "session/OutputFile.h"
 #include "session/ReportHtml.h"
 #include "session/Scenario.h"
@@ -9,6 +10,7 @@
 #include "session/SummaryJson.h"
 
 #include <cassert>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -226,6 +228,18 @@ std::string FirstScenarioFound(const std::vector<fs::path>& candidates) {
     return candidates.front().string();
 }
 
+StoryMaker StoryForModule(const std::string& module, const std::string& default_module) {
+    auto lower = [](std::string s) {
+        for (char& c : s) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return s;
+    };
+    const std::string name = fs::path(module).filename().string();
+    const std::string own = fs::path(default_module).filename().string();
+    return lower(name) == lower(own) ? &KorvaStory::Make : nullptr;
+}
+
 int PlayScenario(const char* program, const std::string& scenario_path, const PlayArgs& args,
                  const std::string& default_module, const OwnFiles& own_files) {
     const std::string module = args.module.empty() ? default_module : args.module;
@@ -255,6 +269,7 @@ int PlayScenario(const char* program, const std::string& scenario_path, const Pl
 
     RunOptions options;
     options.module_path = module;
+    options.story = StoryForModule(module, default_module);
     options.trace_path = args.trace;
     if (args.seed_given) {
         options.seed = args.seed;

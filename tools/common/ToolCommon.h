@@ -49,6 +49,14 @@ using OwnFiles = std::vector<std::string>;
 // candidate when none is, so that the error names the usual place.
 std::string FirstScenarioFound(const std::vector<std::filesystem::path>& candidates);
 
+// Who tells a session of the module (SessionStory.h): Korva's story when
+// the module is the program's own built-in one, known by its file name
+// (korva.so natively, KORVA.EXT on Windows, the linked-in module in the
+// WebAssembly build; the name compared without regard to case, as Windows
+// does), and the plain story of a plug-in the host knows nothing of for
+// any other.
+StoryMaker StoryForModule(const std::string& module, const std::string& default_module);
+
 // Plays the scenario at scenario_path with the module (args.module, or
 // default_module when none was given), prints the timeline and summary to
 // stdout, writes the trace and report asked for, and says what went wrong

@@ -1,6 +1,7 @@
 #include "PlayView.h"
 
 #include "korva/AbilityCatalogue.h"
+#include "korva/KorvaStory.h"
 #include "session/SessionText.h"
 #include "world/KeyNames.h"
 
@@ -27,6 +28,10 @@ std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::siz
     Host& host = session.host();
     const World& w = host.world();
     const SessionLog& log = session.log();
+    // The page plays the linked-in plug-in, Korva, whose story tells its uses.
+    const KorvaStory* korva = AsKorva(log);
+    static const std::vector<AbilityUse> kNoUses;
+    const std::vector<AbilityUse>& uses = korva ? korva->uses() : kNoUses;
     const Character& me = w.player_char();
     const std::uint64_t now = session.now_ms();
     json v;
@@ -109,7 +114,7 @@ std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::siz
     for (std::uint64_t i = std::max<std::uint64_t>(blasts_from, w.blasts.first());
          i < w.blasts.size(); ++i) {
         const Blast& b = w.blasts[i];
-        std::optional<Ability> owner = log.BlastOwner(i);
+        std::optional<Ability> owner = AbilityOf(log.BlastOwner(i));
         blasts.push_back({{"t_ms", b.t_ms},
                           {"x", b.pos.x},
                           {"y", b.pos.y},
@@ -132,7 +137,7 @@ std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::siz
 
     // The ability that holds the script, and what it waits for.
     json holding = nullptr;
-    for (const AbilityUse& u : log.uses()) {
+    for (const AbilityUse& u : uses) {
         if (u.open && !u.Refused()) {
             const AbilityInfo& info = InfoOf(u.ability);
             holding = {{"ability", AbilityIndex(u.ability)},
@@ -149,7 +154,7 @@ std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::siz
     json keys = json::object();
     for (const AbilityInfo& a : Abilities()) {
         keys[KeyName(a.key)] = {
-            {"use_begun_ms", log.use_begun_ms(a.key)},
+            {"use_begun_ms", korva ? korva->use_begun_ms(a.key) : 0},
             {"running", holding.is_object() && holding["ability"] == AbilityIndex(a.ability)}};
     }
     v["ability_keys"] = keys;

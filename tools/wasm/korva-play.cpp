@@ -21,6 +21,7 @@
 
 #include "PlayView.h"
 #include "engine/PluginModule.h"
+#include "korva/KorvaStory.h"
 #include "session/LiveSession.h"
 
 #include <emscripten/emscripten.h>
@@ -55,7 +56,9 @@ EMSCRIPTEN_KEEPALIVE int korva_play_start(const char* bytes, int byte_count, con
     sim::ScenarioError error;
     g_session =
         sim::LiveSession::Start(std::string_view(bytes, static_cast<std::size_t>(byte_count)), file,
-                                sim::PluginModule::kLinkedModuleName, keep_trace != 0, &error);
+                                sim::PluginModule::LinkedModuleName(), keep_trace != 0, &error,
+                                // The linked-in plug-in is Korva, told in its own words.
+                                &sim::KorvaStory::Make);
     if (!g_session) {
         Hand(error.Text());
         return 1;

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     program.about = "korva-sim: plays the Korva plug-in in the stand-in host, without the game "
                     "(WebAssembly build)";
     program.module_help = "the plug-in module (only the linked-in one)";
-    program.module = sim::PluginModule::kLinkedModuleName;
+    program.module = sim::PluginModule::LinkedModuleName();
     program.default_scenario = [program_dir] { return DefaultScenarioPath(program_dir); };
     // The script node runs, with the WebAssembly inside it (one file), and
     // a .wasm beside it should the build ever keep one apart.

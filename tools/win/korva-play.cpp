@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     }
     if (*chaos_cmd) {
         chaos.module_path = chaos_module.empty() ? DefaultModulePath() : chaos_module;
+        chaos.story = sim::StoryForModule(chaos.module_path, DefaultModulePath());
         return sim::PlayChaos("korva-play", chaos, OwnFiles(), chaos_quiet);
     }
     sim::PlayArgs args = play.Parsed();

@@ -35,15 +35,20 @@ extern "C" short GetKeyState(int virtual_key) {
 
 namespace sim {
 
+const char* PluginModule::LinkedModuleName() {
+    return KORVA_LINKED_NAME;
+}
+
 std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, KeyStateQuery key_query,
                                                  std::string* error) {
-    if (path != kLinkedModuleName) {
+    const std::string linked = LinkedModuleName();
+    if (path != linked) {
         *error = "cannot load module " + path + ": this build has the plug-in linked in (" +
-                 std::string(kLinkedModuleName) + ") and loads no other module";
+                 linked + ") and loads no other module";
         return nullptr;
     }
     if (g_loaded) {
-        *error = std::string("module ") + kLinkedModuleName +
+        *error = "module " + linked +
                  " was loaded once already: its load-time state is gone, and a new session "
                  "needs a new instance of this program";
         return nullptr;

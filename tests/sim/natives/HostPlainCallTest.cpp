@@ -1,10 +1,12 @@
 // HostPlainCallTest.cpp - a native's plain-call shortcut (CallMode.h:
 // nothing recorded, no answers, no fault) leaves the world exactly as the
 // whole road does, and SetCharAnimSpeed's shortcut for a call that is only
-// traced writes the same trace as well. Each case runs the same script three
-// times, with nothing recorded, with the trace kept, and with the trace kept
-// and every call observed (which takes the whole road), and compares what
-// the world holds afterwards and the two traces.
+// traced writes the same trace as well. Each case runs the same script with
+// the trace kept and every call observed (which takes the whole road), and
+// again with nothing recorded, with the trace kept, and with the trace kept
+// and an observer that reads Wait alone (the shortcut counts the calls it
+// does not read, as the whole road does), and compares what the world holds
+// afterwards, the traces and the count of calls.
 
 #include "support/HostFixture.h"
 
@@ -15,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -110,13 +114,21 @@ struct Outcome {
     Speeds player;
     Speeds second;
     std::string trace;
+    std::uint64_t calls_made = 0; // while an observer was set
 };
 
-enum class Recording { None, Traced, TracedAndObserved };
+enum class Recording { None, Traced, TracedAndObserved, TracedAndWaitObserved };
 
 struct CountCalls : sim::CallObserver {
     std::uint64_t calls = 0;
     void OnCall(const sim::ObservedCall&) override { ++calls; }
+};
+
+struct CountWaits : CountCalls {
+    std::span<const std::string_view> Reads() const override {
+        static constexpr std::string_view kWait[] = {"Wait"};
+        return kWait;
+    }
 };
 
 Speeds SpeedsOf(const sim::World& w, Char handle) {
@@ -136,8 +148,11 @@ Outcome RunCase(const PlainCallCase& c, Recording recording) {
     options.trace_in_memory = recording != Recording::None;
     sim::Host host(options);
     CountCalls observer;
+    CountWaits waits;
     if (recording == Recording::TracedAndObserved) {
         host.SetCallObserver(&observer);
+    } else if (recording == Recording::TracedAndWaitObserved) {
+        host.SetCallObserver(&waits);
     }
     host.UseEntry(c.entry);
     if (c.set_up) {
@@ -145,22 +160,29 @@ Outcome RunCase(const PlainCallCase& c, Recording recording) {
     }
     host.RunFrames(5);
     host.SetCallObserver(nullptr);
-    return Outcome{host.fault(), host.world().stale_handle_calls, SpeedsOf(host.world(), kPlayer),
-                   SpeedsOf(host.world(), kSecond), std::string(host.trace().text())};
+    return Outcome{host.fault(),
+                   host.world().stale_handle_calls,
+                   SpeedsOf(host.world(), kPlayer),
+                   SpeedsOf(host.world(), kSecond),
+                   std::string(host.trace().text()),
+                   host.calls_made()};
 }
 
 class HostPlainCall : public ::testing::TestWithParam<PlainCallCase> {};
 
 TEST_P(HostPlainCall, LeavesTheWorldAsTheWholeRoadDoes) {
     Outcome whole = RunCase(GetParam(), Recording::TracedAndObserved);
-    for (Recording r : {Recording::None, Recording::Traced}) {
+    for (Recording r : {Recording::None, Recording::Traced, Recording::TracedAndWaitObserved}) {
         Outcome shortcut = RunCase(GetParam(), r);
         EXPECT_EQ(shortcut.fault, whole.fault);
         EXPECT_EQ(shortcut.stale, whole.stale);
         EXPECT_EQ(shortcut.player, whole.player);
         EXPECT_EQ(shortcut.second, whole.second);
-        if (r == Recording::Traced) {
+        if (r != Recording::None) {
             EXPECT_EQ(shortcut.trace, whole.trace);
+        }
+        if (r == Recording::TracedAndWaitObserved) {
+            EXPECT_EQ(shortcut.calls_made, whole.calls_made);
         }
     }
 }

@@ -6,6 +6,7 @@
 // wrong, in korva-sim's words.
 
 #include "session/LiveSession.h"
+#include "korva/KorvaStory.h"
 #include "session/SessionRun.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,8 @@ std::string ReadFile(const fs::path& p) {
 
 TEST(LiveSession, WhatWasPlayedReplaysToTheSameTrace) {
     sim::ScenarioError error;
-    auto live = sim::LiveSession::Start(kStart, "played.json", KORVA_MODULE_PATH, true, &error);
+    auto live = sim::LiveSession::Start(kStart, "played.json", KORVA_MODULE_PATH, true, &error,
+                                        &sim::KorvaStory::Make);
     ASSERT_TRUE(live) << error.Text();
     for (const auto& [frames, input] : kInputs) {
         for (int i = 0; i < frames; ++i) {
@@ -87,6 +89,7 @@ TEST(LiveSession, WhatWasPlayedReplaysToTheSameTrace) {
     fs::path dir = fs::temp_directory_path() / ("korva-live-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     sim::RunOptions options;
+    options.story = &sim::KorvaStory::Make;
     options.module_path = KORVA_MODULE_PATH;
     options.trace_path = (dir / "replay.jsonl").string();
     sim::RunResult run = sim::RunSession(*read.scenario, options);
@@ -113,7 +116,8 @@ sim::Scenario SavedBut(const sim::LiveSession& live) {
 
 TEST(LiveSession, AnInputTheReaderRefusesChangesNothing) {
     sim::ScenarioError error;
-    auto live = sim::LiveSession::Start("{}", "blank.json", KORVA_MODULE_PATH, false, &error);
+    auto live = sim::LiveSession::Start("{}", "blank.json", KORVA_MODULE_PATH, false, &error,
+                                        &sim::KorvaStory::Make);
     ASSERT_TRUE(live) << error.Text();
     for (int i = 0; i < 10; ++i) {
         live->StepFrame();
@@ -163,7 +167,8 @@ TEST(LiveSession, AnInputALaterEventOfTheFileContradictsIsRefusedNamingIt) {
   ]
 })";
     sim::ScenarioError error;
-    auto live = sim::LiveSession::Start(kFile, "dies.json", KORVA_MODULE_PATH, false, &error);
+    auto live = sim::LiveSession::Start(kFile, "dies.json", KORVA_MODULE_PATH, false, &error,
+                                        &sim::KorvaStory::Make);
     ASSERT_TRUE(live) << error.Text();
     for (int i = 0; i < 10; ++i) {
         live->StepFrame();
@@ -195,7 +200,7 @@ TEST(LiveSession, AFileKorvaSimRefusesIsRefusedInItsWords) {
         sim::ScenarioRead read = sim::ReadScenarioFile((dir / "file.json").string());
         sim::ScenarioError error;
         auto live = sim::LiveSession::Start(bytes, (dir / "file.json").string(), KORVA_MODULE_PATH,
-                                            false, &error);
+                                            false, &error, &sim::KorvaStory::Make);
         EXPECT_EQ(live != nullptr, read.scenario.has_value()) << bytes.substr(0, 8);
         if (!read.scenario) {
             EXPECT_EQ(error.Text(), read.error.Text());
@@ -210,7 +215,7 @@ TEST(LiveSession, ARefusedStartSaysWhereTheFileIsWrong) {
     sim::ScenarioError error;
     auto live = sim::LiveSession::Start(
         "{\n  \"events\": [\n    { \"at_ms\": 1, \"do\": \"fly\" }\n  ]\n}\n", "bad.json",
-        KORVA_MODULE_PATH, false, &error);
+        KORVA_MODULE_PATH, false, &error, &sim::KorvaStory::Make);
     EXPECT_FALSE(live);
     EXPECT_EQ(error.Text().rfind("bad.json:3:", 0), 0u) << error.Text();
     EXPECT_NE(error.Text().find("unknown event \"fly\""), std::string::npos) << error.Text();

@@ -11,6 +11,7 @@
 
 #include "support/HostFixture.h"
 
+#include "korva/KorvaStory.h"
 #include "session/ReportHtml.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
@@ -214,6 +215,7 @@ class ReportBrowserTest : public ::testing::Test {
             (fs::path(KORVA_SOURCE_DIR) / "scenarios" / "default.json").string());
         ASSERT_TRUE(read.scenario) << read.error.Text();
         sim::RunOptions options;
+        options.story = &sim::KorvaStory::Make;
         options.module_path = KORVA_MODULE_PATH;
         sim::RunResult run = sim::RunSession(*read.scenario, options);
         ASSERT_TRUE(run.ok) << run.fault;

@@ -4,6 +4,7 @@
 #include "support/HostFixture.h"
 #include "support/TempDir.h"
 
+#include "korva/KorvaStory.h"
 #include "session/JsonSource.h"
 #include "session/Scenario.h"
 #include "session/ScenarioSteps.h"
@@ -498,6 +499,7 @@ struct Played {
 
 Played Play(const sim::Scenario& s, std::optional<std::uint32_t> frame_ms, const fs::path& trace) {
     sim::RunOptions options;
+    options.story = &sim::KorvaStory::Make;
     options.module_path = KORVA_MODULE_PATH;
     options.frame_ms = frame_ms;
     options.trace_path = trace.string();

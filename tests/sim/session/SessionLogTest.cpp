@@ -11,6 +11,7 @@
 
 #include "support/HostFixture.h"
 
+#include "korva/KorvaStory.h"
 #include "session/ReportHtml.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
@@ -52,6 +53,7 @@ Played Play(const std::string& scenario_json, bool read_trace = false) {
     std::string pattern = (fs::temp_directory_path() / "korva-log-XXXXXX").string();
     fs::path dir = ::mkdtemp(pattern.data());
     sim::RunOptions options;
+    options.story = &sim::KorvaStory::Make;
     options.module_path = KORVA_MODULE_PATH;
     if (read_trace) {
         options.trace_path = (dir / "trace.jsonl").string();
@@ -85,7 +87,7 @@ std::string Scenario(const std::string& world, const std::string& events,
 
 std::vector<const sim::AbilityUse*> UsesOf(const Played& p, sim::Ability a) {
     std::vector<const sim::AbilityUse*> out;
-    for (const sim::AbilityUse& u : p.run.log.uses()) {
+    for (const sim::AbilityUse& u : sim::AsKorva(p.run.log)->uses()) {
         if (u.ability == a) {
             out.push_back(&u);
         }
@@ -196,8 +198,8 @@ TEST_P(AbilityByKeyTest, OneUseOfTheKeysAbilityWithItsPriceAndBlasts) {
     Played p = Play(Scenario(std::string(R"("armour": 100, "max_armour": 100)") +
                                  (*c.world ? ", " : "") + c.world,
                              c.press));
-    ASSERT_EQ(p.run.log.uses().size(), 1u) << p.timeline;
-    const sim::AbilityUse& u = p.run.log.uses()[0];
+    ASSERT_EQ(sim::AsKorva(p.run.log)->uses().size(), 1u) << p.timeline;
+    const sim::AbilityUse& u = sim::AsKorva(p.run.log)->uses()[0];
     EXPECT_EQ(u.ability, c.ability);
     EXPECT_FALSE(u.Refused()) << sim::OutcomeWord(u.outcome);
     EXPECT_EQ(sim::KeyName(sim::InfoOf(u.ability).key), c.key);
@@ -216,7 +218,7 @@ TEST_P(AbilityByKeyTest, OneUseOfTheKeysAbilityWithItsPriceAndBlasts) {
     }
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(u.blasts, p.run.world.blasts.size());
-    EXPECT_EQ(p.run.log.totals().korva_spent, u.spent);
+    EXPECT_EQ(sim::AsKorva(p.run.log)->totals().korva_spent, u.spent);
     // The line that begins the use carries the key's name.
     EXPECT_TRUE(Has(p.timeline, std::string(c.key) + "   " + sim::InfoOf(c.ability).name))
         << p.timeline;
@@ -259,12 +261,12 @@ TEST(SessionLogTest, EachUseIsCountedOnceWhenItClosesTheLastAtTheSessionsEnd) {
                                 {"at_ms": 13500, "do": "tap", "key": "NUMPAD9"},
                                 {"at_ms": 15500, "do": "tap", "key": "NUMPAD2"},
                                 {"at_ms": 17500, "do": "hold", "key": "NUMPAD5", "for_ms": 5000})"));
-    const auto& uses = p.run.log.uses();
+    const auto& uses = sim::AsKorva(p.run.log)->uses();
     ASSERT_EQ(uses.size(), 4u) << p.timeline;
     ASSERT_EQ(uses[3].ability, sim::Ability::ExplosionRing);
     EXPECT_EQ(uses[3].end_ms, p.run.log.totals().end_ms); // still held at the end
 
-    const sim::SessionTotals& t = p.run.log.totals();
+    const sim::KorvaTotals& t = sim::AsKorva(p.run.log)->totals();
     auto of = [&](sim::Ability a) -> const sim::UseTotals& {
         return t.by_ability[static_cast<std::size_t>(a)];
     };
@@ -359,7 +361,7 @@ TEST(SessionLogTest, KorvaAddsUpWhenTheScenarioLowersIt) {
                                 {"at_ms": 13000, "do": "tap", "key": "NUMPAD9"},
                                 {"at_ms": 15000, "do": "armour", "value": 90},
                                 {"at_ms": 16000, "do": "armour", "value": 10})"));
-    const sim::SessionTotals& t = p.run.log.totals();
+    const sim::KorvaTotals& t = sim::AsKorva(p.run.log)->totals();
     EXPECT_EQ(t.korva_spent, 25u);
     EXPECT_EQ(t.korva_scenario_moves, 3u);
     EXPECT_LT(t.korva_moved_by_scenario, 0);
@@ -449,7 +451,7 @@ TEST(SessionLogTest, EveryUseRunsFromTheDispatchsQueryToItsLastOwnAndOwnsItsBlas
     std::ifstream in(fs::path(KORVA_SOURCE_DIR) / "scenarios" / "default.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Played p = Play(text, true);
-    const auto& uses = p.run.log.uses();
+    const auto& uses = sim::AsKorva(p.run.log)->uses();
     ASSERT_GT(uses.size(), 10u);
     std::size_t at = 0;
     for (const sim::AbilityUse& u : uses) {
@@ -502,10 +504,13 @@ TEST(SessionLogTest, ALongHoldIsCountedExactlyAndKeptInBoundedForm) {
     const sim::BlastTally& tally = p.run.log.blasts();
     EXPECT_EQ(tally.total, made);
     const std::uint64_t ring =
-        p.run.log.totals().by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)].blasts;
+        sim::AsKorva(p.run.log)
+            ->totals()
+            .by_ability[static_cast<std::size_t>(sim::Ability::ExplosionRing)]
+            .blasts;
     EXPECT_EQ(ring + tally.other, made);
-    ASSERT_EQ(p.run.log.uses().size(), 1u);
-    EXPECT_EQ(p.run.log.uses()[0].blasts, ring);
+    ASSERT_EQ(sim::AsKorva(p.run.log)->uses().size(), 1u);
+    EXPECT_EQ(sim::AsKorva(p.run.log)->uses()[0].blasts, ring);
     EXPECT_NE(p.summary.find("  blasts          " + std::to_string(made) + ": explosion ring " +
                              std::to_string(ring) + "\n"),
               std::string::npos)
@@ -525,7 +530,7 @@ TEST(SessionLogTest, ALongHoldIsCountedExactlyAndKeptInBoundedForm) {
     EXPECT_LT(p.report.size(), std::size_t{2} << 20);
 
     // The korva chart: bounded, from the start to the end as it was.
-    const auto& korva = p.run.log.korva();
+    const auto& korva = p.run.log.armour();
     EXPECT_LE(korva.size(), sim::SessionLog::kMaxSeriesPoints);
     EXPECT_GT(korva.size(), sim::SessionLog::kMaxSeriesPoints / 2);
     EXPECT_EQ(korva.front().t_ms, 0u);
