@@ -17,7 +17,9 @@
 //   BM_LiveSessionInput/N   the play page's input: a press and a release of
 //                           keypad 6, each checked against the session, in
 //                           a live session that has taken N inputs before
-//                           (the frame between them counted too); the same
+//                           (the frame between them counted too), from its
+//                           steady frames on; 200 pairs a run, so that each
+//                           size stays near its N; the same
 //                           figure for 10 and 10,000 is the promise that an
 //                           input costs the same however long one plays
 //
@@ -311,6 +313,15 @@ void BM_LiveSessionInput(benchmark::State& state) {
         ok = live->Input(R"({"do": "release", "key": "NUMPAD6"})").taken() && ok;
         return live->StepFrame() && ok;
     };
+    // From the steady frame loop on, so that the number of inputs before is
+    // the only difference between the sizes (the start-up's frames are
+    // cheaper).
+    while (live->now_ms() < kSteadyFromMs) {
+        if (!live->StepFrame()) {
+            state.SkipWithError("the session stopped before its steady frames");
+            return;
+        }
+    }
     while (live->inputs() < static_cast<std::size_t>(state.range(0))) {
         if (!pair()) {
             state.SkipWithError("an input was refused");
@@ -324,8 +335,9 @@ void BM_LiveSessionInput(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveSessionInput)
     ->Arg(10)
+    ->Arg(1000)
     ->Arg(10000)
-    ->Iterations(2000)
+    ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
 // Runs frames with callgrind collecting only around them.

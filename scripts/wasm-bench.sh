@@ -9,8 +9,10 @@
 #      on-foot frames with tracing off: korva_bench_host (preset bench)
 #      natively, korva-wasm-bench.js under node, in turns, the median of
 #      the turns' medians;
-#   3. the play page's time per drawn frame in headless Chromium with a
-#      hundred blasts on the map.
+#   3. the play page's time per drawn frame in headless Chromium at
+#      1366x768 with 500 blasts on the map (tests/web/bench.mjs): the
+#      median, the 95th percentile and the worst, the page's part and the
+#      browser's rendering of the frame together, and the page's part alone.
 #
 #   scripts/wasm-bench.sh [--runs N] [--before REV]
 #
@@ -116,5 +118,5 @@ awk -v nw="$(median "${nw[@]}")" -v nf="$(median "${nf[@]}")" -v ww="$(median "$
 }'
 
 echo
-echo "== the play page in headless Chromium =="
+echo "== the play page in headless Chromium, 500 blasts on the map =="
 node tests/web/bench.mjs

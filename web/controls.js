@@ -632,12 +632,14 @@ function draw() {
   const end = Math.max(v.duration_ms, v.t_ms);
   const scrub = $("scrub");
   if (document.activeElement !== scrub) {
-    scrub.max = String(end);
-    scrub.step = String(v.frame_ms);
-    scrub.value = String(v.t_ms);
+    if (scrub.max !== String(end)) scrub.max = String(end);
+    if (scrub.step !== String(v.frame_ms)) scrub.step = String(v.frame_ms);
+    if (scrub.value !== String(v.t_ms)) scrub.value = String(v.t_ms);
   }
-  $("scrub-text").textContent = `${(v.t_ms / 1000).toFixed(1)} / ${(end / 1000).toFixed(1)} s`;
-  $("watch-take-over").disabled = !(v.file_last_event_ms > v.t_ms) || busy;
+  KorvaDraw.setText($("scrub-text"), `${(v.t_ms / 1000).toFixed(1)} / ${(end / 1000).toFixed(1)} s`);
+  const takeOver = $("watch-take-over");
+  const noTakeOver = !(v.file_last_event_ms > v.t_ms) || busy;
+  if (takeOver.disabled !== noTakeOver) takeOver.disabled = noTakeOver;
 }
 
 // Game time advances at the frame length, scaled by the speed, from the

@@ -20,23 +20,29 @@ function resize(canvas) {
   }
 }
 
-// Draws the map; returns how many blasts are on it, whether a mark points
-// back to the map's middle, and the marks drawn (kind and place in the
-// canvas's CSS pixels), which the page's tests read.
-function map(canvas, v, blasts, catalogue) {
-  resize(canvas);
-  const ctx = canvas.getContext("2d");
-  const dpr = window.devicePixelRatio || 1;
-  const W = canvas.width / dpr;
-  const H = canvas.height / dpr;
-  ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-  // The ring's square, 54 m across, fits the map at any size.
-  const s = Math.min(kPixelsPerMetre, Math.min(W, H) / 60);
-  const px = v.player.x;
-  const py = v.player.y;
-  const X = (x) => W / 2 + (x - px) * s;
-  const Y = (y) => H / 2 - (y - py) * s;
-
+// The map's ground: its colour, the 5 m grid, the raised ground and the
+// water, with their labels. It changes only when the player moves or the
+// map is resized, and rasterizing the grid's long lines costs a few tenths
+// of a millisecond a frame: drawn into a canvas of its own when it changes,
+// and copied from there, pixel for pixel, otherwise.
+let groundLayer = null;
+let groundKey = "";
+function drawGround(canvas, ctx, v, at) {
+  const key = JSON.stringify([canvas.width, canvas.height, at.dpr, at.s, at.px, at.py, v.ground_areas, v.water_areas]);
+  if (!groundLayer) groundLayer = document.createElement("canvas");
+  if (key !== groundKey) {
+    groundLayer.width = canvas.width;
+    groundLayer.height = canvas.height;
+    const g = groundLayer.getContext("2d");
+    g.setTransform(at.dpr, 0, 0, at.dpr, 0, 0);
+    paintGround(g, v, at);
+    groundKey = key;
+  }
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.drawImage(groundLayer, 0, 0);
+  ctx.setTransform(at.dpr, 0, 0, at.dpr, 0, 0);
+}
+function paintGround(ctx, v, { W, H, s, px, py, X, Y }) {
   ctx.fillStyle = "#e9efe0";
   ctx.fillRect(0, 0, W, H);
   // Grid, 5 m.
@@ -68,10 +74,44 @@ function map(canvas, v, blasts, catalogue) {
     ctx.fillStyle = "#2c6f9e";
     ctx.fillText("water", X(ax0) + 4, Y(ay0) - 4);
   }
+}
+
+// Draws the map; returns how many blasts are on it, whether a mark points
+// back to the map's middle, and the marks drawn (kind and place in the
+// canvas's CSS pixels), which the page's tests read. The map shows the view
+// and nothing else: an animation frame that played no game frame (paused,
+// or game frames longer than the screen's) would draw the same map, and
+// leaves it as it is.
+let lastMap = null;
+function map(canvas, v, blasts, catalogue) {
+  resize(canvas);
+  const dpr = window.devicePixelRatio || 1;
+  const same = lastMap && lastMap.canvas === canvas && lastMap.v === v && lastMap.dpr === dpr &&
+    lastMap.width === canvas.width && lastMap.height === canvas.height;
+  if (same) return lastMap.drawn;
+  const drawn = drawMap(canvas, v, blasts, catalogue);
+  lastMap = { canvas, v, dpr, width: canvas.width, height: canvas.height, drawn };
+  return drawn;
+}
+function drawMap(canvas, v, blasts, catalogue) {
+  const ctx = canvas.getContext("2d");
+  const dpr = window.devicePixelRatio || 1;
+  const W = canvas.width / dpr;
+  const H = canvas.height / dpr;
+  ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+  // The ring's square, 54 m across, fits the map at any size.
+  const s = Math.min(kPixelsPerMetre, Math.min(W, H) / 60);
+  const px = v.player.x;
+  const py = v.player.y;
+  const X = (x) => W / 2 + (x - px) * s;
+  const Y = (y) => H / 2 - (y - py) * s;
+
+  drawGround(canvas, ctx, v, { W, H, s, px, py, dpr, X, Y });
   // Blasts as they go off, by ability and size, fading.
   const now = v.t_ms;
   const marks = [];
   let live = 0;
+  let colour = null; // set only when it changes: a colour set is parsed again
   for (let i = blasts.length - 1; i >= 0; --i) {
     const b = blasts[i];
     const age = now - b.t_ms;
@@ -79,7 +119,11 @@ function map(canvas, v, blasts, catalogue) {
     ++live;
     const r = Math.max(3, Math.min(60, b.radius * s));
     ctx.globalAlpha = Math.max(0, 1 - age / kBlastShowMs) * 0.8;
-    ctx.fillStyle = b.ability >= 0 ? catalogue.abilities[b.ability].colour : "#000";
+    const c = b.ability >= 0 ? catalogue.abilities[b.ability].colour : "#000";
+    if (c !== colour) {
+      ctx.fillStyle = c;
+      colour = c;
+    }
     ctx.beginPath();
     ctx.arc(X(b.x), Y(b.y), r, 0, 2 * Math.PI);
     ctx.fill();
@@ -224,13 +268,23 @@ function keyList(el, rows) {
     `<td>${r.says}</td></tr>`).join("");
 }
 
+// Writes an element's text or a style only when it changes: each write
+// makes the browser lay the page out and paint it again, and most of the
+// display stays the same from one frame to the next.
+function setText(el, text) {
+  if (el.textContent !== text) el.textContent = text;
+}
+function setStyle(el, name, value) {
+  if (el.style[name] !== value) el.style[name] = value;
+}
+
 function hud(el, v, catalogue, paused, speed) {
   const max = Math.max(1, v.max_armour);
-  el.fill.style.width = `${Math.min(100, (100 * v.korva) / max)}%`;
-  el.korvaText.textContent = `${v.korva} / ${v.max_armour}`;
+  setStyle(el.fill, "width", `${Math.min(100, (100 * v.korva) / max)}%`);
+  setText(el.korvaText, `${v.korva} / ${v.max_armour}`);
   const stars = Math.max(0, Math.min(6, v.wanted));
-  el.stars.textContent = "★".repeat(stars) + "☆".repeat(6 - stars) + (v.wanted > 6 ? ` (${v.wanted})` : "");
-  el.texts.textContent = v.texts.map((t) => t.text).join("\n");
+  setText(el.stars, "★".repeat(stars) + "☆".repeat(6 - stars) + (v.wanted > 6 ? ` (${v.wanted})` : ""));
+  setText(el.texts, v.texts.map((t) => t.text).join("\n"));
   let holding = "";
   if (v.holding) {
     const a = catalogue.abilities[v.holding.ability];
@@ -244,8 +298,8 @@ function hud(el, v, catalogue, paused, speed) {
     p.in_car && (p.taxi ? "in a taxi" : "in a car"), p.in_water && "in the water",
     p.on_fire && "on fire", p.fading && "screen fading",
     p.invincible && "invincible"].filter(Boolean).join(", ");
-  el.holding.textContent = [holding, state].filter(Boolean).join("\n");
-  el.clock.textContent = `${(v.t_ms / 1000).toFixed(3)} s${paused ? " (paused)" : ""}  ${speed}x`;
+  setText(el.holding, [holding, state].filter(Boolean).join("\n"));
+  setText(el.clock, `${(v.t_ms / 1000).toFixed(3)} s${paused ? " (paused)" : ""}  ${speed}x`);
 }
 
 // A message of the page (a refusal, a notice) is about the moment it was
@@ -271,7 +325,7 @@ function timeline(pre, kept, newLines) {
   if (atEnd) pre.scrollTop = pre.scrollHeight;
 }
 
-return { map, hud, legend, legendRows, keyRows, keyList, timeline, kTimelineLines, messageOpacity, kMessageShowMs };
+return { map, hud, setText, setStyle, legend, legendRows, keyRows, keyList, timeline, kTimelineLines, messageOpacity, kMessageShowMs };
 })();
 
 if (typeof module === "object") module.exports = KorvaDraw;

@@ -98,48 +98,57 @@ LiveSession::KeysOf(const ScenarioEvent& event, int from_input, std::size_t inde
     return keys;
 }
 
-LiveSession::Answer LiveSession::Input(std::string_view event_json) {
+// The input as the event the file would hold: the given members after its
+// time, parsed as the reader parses a line. nullopt, with why, when the
+// reader would refuse it.
+std::optional<ScenarioEvent> LiveSession::TimedEvent(std::string_view event_json,
+                                                     std::uint64_t at_ms, std::string* why) {
     ojson given = ojson::parse(event_json, nullptr, false);
     if (!given.is_object() || given.contains("at_ms")) {
-        return {"an input is a scenario event without \"at_ms\"", false};
+        *why = "an input is a scenario event without \"at_ms\"";
+        return std::nullopt;
     }
-    const std::uint64_t at = now_ms() + host_->clock().frame_ms();
     ojson timed = ojson::object();
-    timed["at_ms"] = at;
+    timed["at_ms"] = at_ms;
     for (auto it = given.begin(); it != given.end(); ++it) {
         timed[it.key()] = it.value();
     }
-    std::string why;
-    std::optional<ScenarioEvent> event = ParseEvent(timed.dump(), &why);
-    if (!event) {
-        return {why, false};
-    }
-    if (std::string late = TimeFault(at, nullptr, 0, kMaxDurationMs); !late.empty()) {
-        return {late, false};
-    }
-    const std::size_t line_bytes = WriteEventLine(*event).size() + kEventLineExtraBytes;
-    if (saved_bytes_bound_ + line_bytes > kMaxScenarioBytes) {
-        return {"the recording is full: its scenario file would pass " +
-                    std::to_string(kMaxScenarioBytes >> 20) +
-                    " MiB, the most korva-sim reads; save it and take over from its end",
-                false};
-    }
+    return ParseEvent(timed.dump(), why);
+}
 
-    // Every step at or before this input's time comes before it in the file
-    // whatever comes later, so its check is final: taken for good. Each was
-    // tried when its event was given, after the same steps.
-    while (!to_come_.empty() && to_come_.begin()->first.at_ms <= at) {
+// Why the saved file could not hold one more event line of line_bytes at
+// at_ms: too late for korva-sim, or too big for it to read; "" when it can.
+std::string LiveSession::RoomFault(std::uint64_t at_ms, std::size_t line_bytes) const {
+    if (std::string late = TimeFault(at_ms, nullptr, 0, kMaxDurationMs); !late.empty()) {
+        return late;
+    }
+    if (saved_bytes_bound_ + line_bytes > kMaxScenarioBytes) {
+        return "the recording is full: its scenario file would pass " +
+               std::to_string(kMaxScenarioBytes >> 20) +
+               " MiB, the most korva-sim reads; save it and take over from its end";
+    }
+    return "";
+}
+
+// Every step at or before at_ms comes before any input from then on,
+// whatever comes later, so its check is final: taken for good. Each was
+// tried when its event was given, after the same steps.
+void LiveSession::TakeStepsUpTo(std::uint64_t at_ms) {
+    while (!to_come_.empty() && to_come_.begin()->first.at_ms <= at_ms) {
         const auto [key, ref] = *to_come_.begin();
         std::string problem = checked_.Check(EventOf(key).does, key.at_ms, ref.end, Where(key));
         KORVA_INVARIANT(problem.empty(), "a step taken by the live session was checked before");
         to_come_.erase(to_come_.begin());
     }
+}
 
-    // The input's own steps and every step still to come, in order, tried on
-    // a copy: the file's later events must still fit after it.
-    inputs_.push_back(std::move(*event));
+// The newest input's own steps (own) and every step still to come, in
+// order, tried on a copy of the checks: the file's later events must still
+// fit after it. The refusal when one does not, naming the event at fault
+// when it is not the input itself.
+LiveSession::Answer
+LiveSession::TryWithStepsToCome(const std::vector<std::pair<StepKey, StepRef>>& own) const {
     const std::size_t index = inputs_.size() - 1;
-    std::vector<std::pair<StepKey, StepRef>> own = KeysOf(inputs_.back(), 1, index);
     StepChecker trial = checked_;
     auto next_own = own.begin();
     auto next_to_come = to_come_.begin();
@@ -160,9 +169,31 @@ LiveSession::Answer LiveSession::Input(std::string_view event_json) {
                 refused.refused = Where(key) + " would then be wrong: " + problem;
                 refused.file_in_the_way = !key.from_input;
             }
-            inputs_.pop_back();
             return refused;
         }
+    }
+    return {};
+}
+
+LiveSession::Answer LiveSession::Input(std::string_view event_json) {
+    const std::uint64_t at = now_ms() + host_->clock().frame_ms();
+    std::string why;
+    std::optional<ScenarioEvent> event = TimedEvent(event_json, at, &why);
+    if (!event) {
+        return {why, false};
+    }
+    const std::size_t line_bytes = WriteEventLine(*event).size() + kEventLineExtraBytes;
+    if (std::string full = RoomFault(at, line_bytes); !full.empty()) {
+        return {full, false};
+    }
+    TakeStepsUpTo(at);
+
+    inputs_.push_back(std::move(*event));
+    const std::size_t index = inputs_.size() - 1;
+    std::vector<std::pair<StepKey, StepRef>> own = KeysOf(inputs_.back(), 1, index);
+    if (Answer tried = TryWithStepsToCome(own); !tried.taken()) {
+        inputs_.pop_back();
+        return tried;
     }
     for (auto& [key, ref] : own) {
         to_come_.emplace(key, ref);

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,12 @@ class LiveSession {
     std::string Where(const StepKey& key) const;
     static std::vector<std::pair<StepKey, StepRef>> KeysOf(const ScenarioEvent& event,
                                                            int from_input, std::size_t index);
+    // The parts of Input, in its order.
+    static std::optional<ScenarioEvent> TimedEvent(std::string_view event_json, std::uint64_t at_ms,
+                                                   std::string* why);
+    std::string RoomFault(std::uint64_t at_ms, std::size_t line_bytes) const;
+    void TakeStepsUpTo(std::uint64_t at_ms);
+    Answer TryWithStepsToCome(const std::vector<std::pair<StepKey, StepRef>>& own) const;
 
     Scenario scenario_; // as read: the file's events
     std::vector<ScenarioEvent> inputs_;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <string_view>
 
 namespace sim {
 
@@ -22,151 +23,276 @@ int AbilityIndex(Ability a) {
     return static_cast<int>(a);
 }
 
-} // namespace
+// The view is written straight as text, a frame at a time: building it as
+// a json document first cost the page a third of a millisecond a frame in
+// the wasm build, mostly in allocations. Numbers and strings are written
+// as json writes them (a float as its double's shortest form), so that the
+// page reads the very values it read before.
+class ViewWriter {
+  public:
+    ViewWriter& Key(std::string_view name) {
+        Comma();
+        text_ += '"';
+        text_ += name;
+        text_ += "\":";
+        fresh_ = true;
+        return *this;
+    }
+    void Int(std::int64_t value) {
+        Comma();
+        text_ += std::to_string(value);
+    }
+    void Unsigned(std::uint64_t value) {
+        Comma();
+        text_ += std::to_string(value);
+    }
+    void Float(double value) {
+        Comma();
+        text_ += json(value).dump();
+    }
+    void Bool(bool value) {
+        Comma();
+        text_ += value ? "true" : "false";
+    }
+    void String(const std::string& value) {
+        Comma();
+        text_ += json(value).dump();
+    }
+    void Null() {
+        Comma();
+        text_ += "null";
+    }
+    void Open(char bracket) {
+        Comma();
+        text_ += bracket;
+        fresh_ = true;
+    }
+    void Close(char bracket) {
+        text_ += bracket;
+        fresh_ = false;
+    }
+    std::string Take() { return std::move(text_); }
 
-std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::size_t lines_from) {
+  private:
+    // A comma before every value but the first of its object or array, and
+    // none after a key.
+    void Comma() {
+        if (!fresh_) {
+            text_ += ',';
+        }
+        fresh_ = false;
+    }
+    std::string text_;
+    bool fresh_ = true;
+};
+
+// The player's character and state.
+void WritePlayer(ViewWriter& out, const World& w) {
+    const Character& me = w.player_char();
+    out.Key("player").Open('{');
+    out.Key("x").Float(me.pos.x);
+    out.Key("y").Float(me.pos.y);
+    out.Key("z").Float(me.pos.z);
+    out.Key("height").Float(me.in_air ? me.pos.z - w.GroundZ(me.pos.x, me.pos.y) : 0.0f);
+    out.Key("heading").Float(me.heading_deg);
+    out.Key("speed").Float(me.speed);
+    out.Key("in_air").Bool(me.in_air);
+    out.Key("in_water").Bool(me.in_water);
+    out.Key("in_car").Bool(me.car != 0);
+    out.Key("taxi").Bool(std::any_of(w.cars.begin(), w.cars.end(), [&](const CarState& c) {
+        return c.handle == me.car && c.is_taxi;
+    }));
+    out.Key("on_fire").Bool(me.on_fire);
+    out.Key("dead").Bool(w.player.dead);
+    out.Key("arrested").Bool(w.player.arrested);
+    out.Key("control").Bool(w.player.control);
+    out.Key("invincible").Bool(w.player.invincible);
+    out.Key("aiming").Bool(w.player.targetting);
+    out.Key("walking").Bool(w.steady_walk.has_value());
+    out.Key("fading").Bool(w.screen_fading);
+    out.Close('}');
+}
+
+// The session's numbers: time, korva, the wanted level, the scenario's
+// name and length, the inputs and the saved file's bound.
+void WriteSession(ViewWriter& out, LiveSession& session) {
     Host& host = session.host();
     const World& w = host.world();
-    const SessionLog& log = session.log();
-    // The page plays the linked-in plug-in, Korva, whose story tells its uses.
-    const KorvaStory* korva = AsKorva(log);
-    static const std::vector<AbilityUse> kNoUses;
-    const std::vector<AbilityUse>& uses = korva ? korva->uses() : kNoUses;
-    const Character& me = w.player_char();
-    const std::uint64_t now = session.now_ms();
-    json v;
-    v["t_ms"] = now;
-    v["frame_ms"] = host.clock().frame_ms();
-    v["fault"] = host.fault();
-    v["player"] = {
-        {"x", me.pos.x},
-        {"y", me.pos.y},
-        {"z", me.pos.z},
-        {"height", me.in_air ? me.pos.z - w.GroundZ(me.pos.x, me.pos.y) : 0.0f},
-        {"heading", me.heading_deg},
-        {"speed", me.speed},
-        {"in_air", me.in_air},
-        {"in_water", me.in_water},
-        {"in_car", me.car != 0},
-        {"taxi", std::any_of(w.cars.begin(), w.cars.end(),
-                             [&](const CarState& c) { return c.handle == me.car && c.is_taxi; })},
-        {"on_fire", me.on_fire},
-        {"dead", w.player.dead},
-        {"arrested", w.player.arrested},
-        {"control", w.player.control},
-        {"invincible", w.player.invincible},
-        {"aiming", w.player.targetting},
-        {"walking", w.steady_walk.has_value()},
-        {"fading", w.screen_fading},
-    };
-    v["korva"] = me.armour;
-    v["max_armour"] = w.player.max_armour;
-    v["wanted"] = w.player.wanted_level;
-    v["name"] = session.scenario().name;
-    v["seed"] = session.scenario().seed;
-    v["duration_ms"] = session.scenario().duration_ms;
+    const Scenario& scenario = session.scenario();
+    out.Key("t_ms").Unsigned(session.now_ms());
+    out.Key("frame_ms").Unsigned(host.clock().frame_ms());
+    out.Key("fault").String(host.fault());
+    out.Key("korva").Int(w.player_char().armour);
+    out.Key("max_armour").Int(w.player.max_armour);
+    out.Key("wanted").Int(w.player.wanted_level);
+    out.Key("name").String(scenario.name);
+    out.Key("seed").Unsigned(scenario.seed);
+    out.Key("duration_ms").Unsigned(scenario.duration_ms);
     // The opened file's last event (its events are in time order): while it
     // is still to come, the page offers to take over.
-    const auto& file_events = session.scenario().events;
-    v["file_last_event_ms"] = file_events.empty() ? 0 : file_events.back().at_ms;
-    v["inputs"] = session.inputs();
-    v["saved_bytes_bound"] = session.saved_bytes_bound();
+    out.Key("file_last_event_ms")
+        .Unsigned(scenario.events.empty() ? 0 : scenario.events.back().at_ms);
+    out.Key("inputs").Unsigned(session.inputs());
+    out.Key("saved_bytes_bound").Unsigned(session.saved_bytes_bound());
+    // When the script wakes next: past the next frame, it is in a long wait
+    // (its greeting) and reads no keys.
+    out.Key("script_wakes_ms").Unsigned(host.wake_ms());
+}
 
-    json texts = json::array();
+// The texts on screen now, and the rocket's lines still shown.
+void WriteTextsAndShots(ViewWriter& out, const World& w, std::uint64_t now) {
+    out.Key("texts").Open('[');
     for (const TextShown& t : w.texts) {
         if (t.t_ms + t.duration_ms > now) {
-            texts.push_back({{"text", t.text}, {"until_ms", t.t_ms + t.duration_ms}});
+            out.Open('{');
+            out.Key("text").String(t.text);
+            out.Key("until_ms").Unsigned(t.t_ms + t.duration_ms);
+            out.Close('}');
         }
     }
-    v["texts"] = texts;
-
-    json squad = json::array();
-    json others = json::array();
-    for (const Character& c : w.chars) {
-        if (c.is_player || !c.exists) {
-            continue;
-        }
-        json one = {{"x", c.pos.x}, {"y", c.pos.y}, {"dead", c.dead}, {"on_fire", c.on_fire}};
-        if (c.group != 0 && c.group == w.player.group) {
-            one["blip"] = c.blip != 0;
-            squad.push_back(one);
-        } else {
-            one["shooter"] = c.shoot_task;
-            one["visible"] = c.visible;
-            others.push_back(one);
-        }
-    }
-    v["squad"] = squad;
-    v["others"] = others;
-
-    json shots = json::array();
+    out.Close(']');
+    out.Key("shots").Open('[');
     for (const Shot& s : w.shots) {
         if (s.t_ms + kShotShowMs > now) {
-            shots.push_back(
-                {{"t_ms", s.t_ms}, {"from", {s.from.x, s.from.y}}, {"to", {s.to.x, s.to.y}}});
+            out.Open('{');
+            out.Key("t_ms").Unsigned(s.t_ms);
+            out.Key("from").Open('[');
+            out.Float(s.from.x);
+            out.Float(s.from.y);
+            out.Close(']');
+            out.Key("to").Open('[');
+            out.Float(s.to.x);
+            out.Float(s.to.y);
+            out.Close(']');
+            out.Close('}');
         }
     }
-    v["shots"] = shots;
+    out.Close(']');
+}
 
-    // The world keeps its newest blasts: a page that fell further behind
-    // than that gets those, and blasts_total still counts them all.
-    json blasts = json::array();
+// The characters the script made: the player's squad, and the others
+// (the shooter among them).
+void WriteCharacters(ViewWriter& out, const World& w) {
+    for (const bool squad : {true, false}) {
+        out.Key(squad ? "squad" : "others").Open('[');
+        for (const Character& c : w.chars) {
+            if (c.is_player || !c.exists || (c.group != 0 && c.group == w.player.group) != squad) {
+                continue;
+            }
+            out.Open('{');
+            out.Key("x").Float(c.pos.x);
+            out.Key("y").Float(c.pos.y);
+            out.Key("dead").Bool(c.dead);
+            out.Key("on_fire").Bool(c.on_fire);
+            if (squad) {
+                out.Key("blip").Bool(c.blip != 0);
+            } else {
+                out.Key("shooter").Bool(c.shoot_task);
+                out.Key("visible").Bool(c.visible);
+            }
+            out.Close('}');
+        }
+        out.Close(']');
+    }
+}
+
+// The blasts from blasts_from on, each with the ability that set it off.
+// The world keeps its newest blasts: a page that fell further behind than
+// that gets those, and blasts_total still counts them all.
+void WriteBlasts(ViewWriter& out, const World& w, const SessionLog& log, std::size_t blasts_from) {
+    out.Key("blasts_total").Unsigned(w.blasts.size());
+    out.Key("blasts").Open('[');
     for (std::uint64_t i = std::max<std::uint64_t>(blasts_from, w.blasts.first());
          i < w.blasts.size(); ++i) {
         const Blast& b = w.blasts[i];
         std::optional<Ability> owner = AbilityOf(log.BlastOwner(i));
-        blasts.push_back({{"t_ms", b.t_ms},
-                          {"x", b.pos.x},
-                          {"y", b.pos.y},
-                          {"kind", b.kind},
-                          {"radius", b.radius},
-                          {"ability", owner ? AbilityIndex(*owner) : -1}});
+        out.Open('{');
+        out.Key("t_ms").Unsigned(b.t_ms);
+        out.Key("x").Float(b.pos.x);
+        out.Key("y").Float(b.pos.y);
+        out.Key("kind").Int(b.kind);
+        out.Key("radius").Float(b.radius);
+        out.Key("ability").Int(owner ? AbilityIndex(*owner) : -1);
+        out.Close('}');
     }
-    v["blasts_total"] = w.blasts.size();
-    v["blasts"] = blasts;
+    out.Close(']');
+}
 
-    auto areas = [](const std::vector<WorldSettings::Area>& list) {
-        json a = json::array();
-        for (const WorldSettings::Area& r : list) {
-            a.push_back({r.x0, r.y0, r.x1, r.y1, r.z});
+// The raised ground and the water: [x0, y0, x1, y1, z] each.
+void WriteAreas(ViewWriter& out, const char* name, const std::vector<WorldSettings::Area>& list) {
+    out.Key(name).Open('[');
+    for (const WorldSettings::Area& r : list) {
+        out.Open('[');
+        for (const float f : {r.x0, r.y0, r.x1, r.y1, r.z}) {
+            out.Float(f);
         }
-        return a;
-    };
-    v["ground_areas"] = areas(w.settings.ground_areas);
-    v["water_areas"] = areas(w.settings.water_areas);
-
-    // The ability that holds the script, and what it waits for.
-    json holding = nullptr;
-    for (const AbilityUse& u : uses) {
-        if (u.open && !u.Refused()) {
-            const AbilityInfo& info = InfoOf(u.ability);
-            holding = {{"ability", AbilityIndex(u.ability)},
-                       {"key_held", w.keys.IsDownKey(info.key)},
-                       {"wake_ms", host.wake_ms()}};
-        }
+        out.Close(']');
     }
-    v["holding"] = holding;
-    // When the script wakes next: past the next frame, it is in a long wait
-    // (its greeting) and reads no keys.
-    v["script_wakes_ms"] = host.wake_ms();
-    // Each ability key: when the dispatch last began a use of it, and
-    // whether that use still holds the script.
-    json keys = json::object();
+    out.Close(']');
+}
+
+// The ability that holds the script, and what it waits for; and each
+// ability key: when the dispatch last began a use of it, and whether that
+// use still holds the script.
+void WriteAbilities(ViewWriter& out, Host& host, const SessionLog& log) {
+    // The page plays the linked-in plug-in, Korva, whose story tells its uses.
+    const KorvaStory* korva = AsKorva(log);
+    static const std::vector<AbilityUse> kNoUses;
+    const std::vector<AbilityUse>& uses = korva ? korva->uses() : kNoUses;
+    // Uses run one at a time, so only the newest can be open: the view need
+    // not walk a long session's uses every frame.
+    const AbilityUse* holding = nullptr;
+    if (!uses.empty() && uses.back().open && !uses.back().Refused()) {
+        holding = &uses.back();
+    }
+    out.Key("holding");
+    if (holding) {
+        out.Open('{');
+        out.Key("ability").Int(AbilityIndex(holding->ability));
+        out.Key("key_held").Bool(host.world().keys.IsDownKey(InfoOf(holding->ability).key));
+        out.Key("wake_ms").Unsigned(host.wake_ms());
+        out.Close('}');
+    } else {
+        out.Null();
+    }
+    out.Key("ability_keys").Open('{');
     for (const AbilityInfo& a : Abilities()) {
-        keys[KeyName(a.key)] = {
-            {"use_begun_ms", korva ? korva->use_begun_ms(a.key) : 0},
-            {"running", holding.is_object() && holding["ability"] == AbilityIndex(a.ability)}};
+        out.Key(KeyName(a.key)).Open('{');
+        out.Key("use_begun_ms").Unsigned(korva ? korva->use_begun_ms(a.key) : 0);
+        out.Key("running").Bool(holding && holding->ability == a.ability);
+        out.Close('}');
     }
-    v["ability_keys"] = keys;
+    out.Close('}');
+}
 
-    json lines = json::array();
+// The timeline's lines from lines_from on, as korva-sim run prints them.
+void WriteLines(ViewWriter& out, const SessionLog& log, std::size_t lines_from) {
     const auto& entries = log.entries();
+    out.Key("lines_total").Unsigned(entries.size());
+    out.Key("lines").Open('[');
     for (std::size_t i = lines_from; i < entries.size(); ++i) {
-        lines.push_back(TimelineLine(entries[i]));
+        out.String(TimelineLine(entries[i]));
     }
-    v["lines_total"] = entries.size();
-    v["lines"] = lines;
-    return v.dump();
+    out.Close(']');
+}
+
+} // namespace
+
+std::string PlayViewJson(LiveSession& session, std::size_t blasts_from, std::size_t lines_from) {
+    const World& w = session.host().world();
+    ViewWriter out;
+    out.Open('{');
+    WriteSession(out, session);
+    WritePlayer(out, w);
+    WriteTextsAndShots(out, w, session.now_ms());
+    WriteCharacters(out, w);
+    WriteBlasts(out, w, session.log(), blasts_from);
+    WriteAreas(out, "ground_areas", w.settings.ground_areas);
+    WriteAreas(out, "water_areas", w.settings.water_areas);
+    WriteAbilities(out, session.host(), session.log());
+    WriteLines(out, session.log(), lines_from);
+    out.Close('}');
+    return out.Take();
 }
 
 std::string PlayCatalogueJson() {
