@@ -11,6 +11,12 @@ korva-sim run did is read from its summary for programs (--summary-json),
 never from the text it prints for people.
 
     figures.py FRAME.json HOST.json KORVA_SIM [--runs N] [--trace-dir DIR] [--wasm-sim JS]
+               [--wait-runs WAIT.json ...]
+    figures.py --wait-only WAIT.json ...
+
+WAIT.json are runs of the Wait(0) round trip and its anchor alone, one
+process each (scripts/bench.sh makes five): each run's ratio is printed, and
+the target holds only if it holds in every run.
 
 FRAME.json and HOST.json are Google Benchmark's JSON output of
 korva_bench_frame and korva_bench_host, run with repetitions; the medians
@@ -23,6 +29,7 @@ import json
 import os
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -88,11 +95,34 @@ def verdict(ok):
     return "met" if ok else "MISSED"
 
 
+def print_wait_runs(paths):
+    """Each run's Wait(0) round trip beside its anchor, and whether every ratio meets 1.2."""
+    ratios = []
+    print(f"Wait(0) round trip beside jump_fcontext, {len(paths)} runs of their own "
+          f"(medians of each run's repetitions)")
+    for i, path in enumerate(paths, 1):
+        context, rows = medians(path)
+        fcontext = ns_per_item(rows["BM_FcontextRoundTrip"])
+        wait = ns_per_item(rows["BM_WaitRoundTrip"])
+        ratios.append(wait / fcontext)
+        load = context.get("load_avg", ["?"])
+        load = f"{load[0]:.1f}" if load and load[0] != "?" else "?"
+        print(f"  run {i}: Wait(0) {wait:5.1f} ns   jump_fcontext {fcontext:5.1f} ns   "
+              f"{wait / fcontext:5.2f} x   load average at start {load}")
+    print(f"  ratios {min(ratios):.2f} to {max(ratios):.2f}   target <= 1.2 x in every run   "
+          f"{verdict(max(ratios) <= 1.2)}")
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--wait-only":
+        print_wait_runs(sys.argv[2:])
+        return
     ap = argparse.ArgumentParser()
     ap.add_argument("frame_json")
     ap.add_argument("host_json")
     ap.add_argument("korva_sim")
+    ap.add_argument("--wait-runs", nargs="*", default=[],
+                    help="runs of the Wait(0) pair alone, each ratio printed")
     ap.add_argument("--runs", type=int, default=21)
     ap.add_argument("--trace-dir", default=tempfile.gettempdir())
     ap.add_argument("--wasm-sim", default="",
@@ -124,6 +154,9 @@ def main():
     print(f"  bare switch, host to script and back   {switch:7.1f} ns   {switch / fcontext:5.2f} x anchor")
     print(f"  Wait(0) round trip with the frame step {wait:7.1f} ns   {wait_ratio:5.2f} x anchor"
           f"   target <= 1.2 x   {verdict(wait_ratio <= 1.2)}")
+    if args.wait_runs:
+        print()
+        print_wait_runs(args.wait_runs)
     print()
     print("a frame of the plug-in against natives that do nothing; anchor: the same calls in a")
     print("straight line")

@@ -4,8 +4,10 @@
 //   Put, PutInt, PutBytes, PutJsonString (ScanText)   numbers and texts,
 //                                 written through a pointer
 //   AppendJsonString, OpenFile, AppendF32, Header
-//   WriteBegin .. WriteEnd        one line, member by member (LastFloatText:
-//                                 the last float's text, kept)
+//   WriteBegin .. WriteEnd        one line, member by member (SetHead,
+//                                 SetFloatText, CopyPlainText: the line's
+//                                 head and the last float's text, kept; a
+//                                 text copied as it is scanned)
 //   Room (Grow), Commit, Flush, Close   the buffer and where a line goes
 //   Lines                         the memory's text, line by line
 
@@ -275,7 +277,10 @@ void TraceWriter::UseFile(std::FILE* f) {
 }
 
 TraceWriter::TraceWriter() {
-    seq_number_.Set(0);
+    SetSeqText();
+    // What the quick paths compare with is always set: no test of a flag.
+    arg_u32_.Set(0);
+    SetFloatText(0.0f);
 }
 
 void TraceWriter::Grow(std::size_t n) {
@@ -336,37 +341,69 @@ void TraceWriter::Header(std::string_view members) {
 
 void TraceWriter::WriteBegin(std::uint64_t t_ms, const char* fn, std::size_t fn_chars) {
     size_ = line_start_; // a line left open is dropped
-    if (t_ms != t_number_.value || t_number_.chars == 0) {
-        t_number_.Set(t_ms);
+    if (fn != head_fn_ || t_ms != head_t_ms_ || head_chars_ > kHeadBytes ||
+        capacity_ - size_ < kSeqBytes + kHeadBytes) [[unlikely]] {
+        WriteBeginSlow(t_ms, fn, fn_chars);
+        return;
     }
-    // The numbers are copied whole (a fixed size is a few moves, not a
-    // call) and the pointer moved on by their length.
-    char* p = Room(fn_chars + 2 * Number::kBytes + 32);
-    p = Put(p, "{\"seq\":");
-    std::memcpy(p, seq_number_.text, Number::kBytes);
-    p += seq_number_.chars;
-    p = Put(p, ",\"t\":");
-    std::memcpy(p, t_number_.text, Number::kBytes);
-    p += t_number_.chars;
-    p = Put(p, ",\"fn\":\"");
-    p = PutBytes(p, fn, fn_chars);
-    p = Put(p, "\",\"args\":[");
-    Done(p);
+    char* p = buffer_.get() + size_;
+    std::memcpy(p, seq_text_, kSeqBytes);
+    p += seq_chars_;
+    std::memcpy(p, head_text_, kHeadBytes);
+    Done(p + head_chars_);
+    open_at_ = size_;
     part_ = Part::Args;
-    first_ = true;
 }
 
-char* TraceWriter::Sep(char* p) {
-    if (!first_) {
-        *p++ = ',';
+[[gnu::noinline]] void TraceWriter::WriteBeginSlow(std::uint64_t t_ms, const char* fn,
+                                                   std::size_t fn_chars) {
+    if (fn != head_fn_ || t_ms != head_t_ms_) {
+        SetHead(t_ms, fn, fn_chars);
     }
-    first_ = false;
-    return p;
+    char* p = Room(kSeqBytes + kHeadBytes);
+    std::memcpy(p, seq_text_, kSeqBytes);
+    p += seq_chars_;
+    if (head_chars_ <= kHeadBytes) {
+        std::memcpy(p, head_text_, kHeadBytes);
+        p += head_chars_;
+    } else {
+        // A name too long for the kept head: written out each time.
+        p = Put(p, ",\"t\":");
+        p = PutInt(p, t_ms);
+        p = Put(p, ",\"fn\":\"");
+        Done(p);
+        p = Room(fn_chars + 16);
+        p = PutBytes(p, fn, fn_chars);
+        p = Put(p, "\",\"args\":");
+    }
+    Done(p);
+    open_at_ = size_;
+    part_ = Part::Args;
+}
+
+[[gnu::noinline]] void TraceWriter::SetHead(std::uint64_t t_ms, const char* fn,
+                                            std::size_t fn_chars) {
+    head_t_ms_ = t_ms;
+    head_fn_ = fn;
+    char t_text[kIntChars];
+    auto t_chars = static_cast<std::size_t>(PutInt(t_text, t_ms) - t_text);
+    // The time, the name and the punctuation around them.
+    constexpr std::size_t kHeadPunctuation = sizeof(",\"t\":,\"fn\":\"\",\"args\":") - 1;
+    head_chars_ = t_chars + fn_chars + kHeadPunctuation;
+    if (head_chars_ > kHeadBytes) {
+        return;
+    }
+    char* p = head_text_;
+    p = Put(p, ",\"t\":");
+    p = PutBytes(p, t_text, t_chars);
+    p = Put(p, ",\"fn\":\"");
+    p = PutBytes(p, fn, fn_chars);
+    p = Put(p, "\",\"args\":");
 }
 
 char* TraceWriter::CloseArgs(char* p) {
     if (part_ == Part::Args) {
-        *p++ = ']';
+        p = CloseList(p);
         part_ = Part::None;
     }
     return p;
@@ -374,7 +411,17 @@ char* TraceWriter::CloseArgs(char* p) {
 
 void TraceWriter::WriteArgU32(std::uint32_t v) {
     // Most are handles, the same one call after call.
-    if (v != arg_u32_.value || arg_u32_.chars == 0) {
+    if (v != arg_u32_.value || capacity_ - size_ < Number::kBytes + 1) [[unlikely]] {
+        WriteArgU32Slow(v);
+        return;
+    }
+    char* p = Sep(buffer_.get() + size_);
+    std::memcpy(p, arg_u32_.text, Number::kBytes);
+    Done(p + arg_u32_.chars);
+}
+
+[[gnu::noinline]] void TraceWriter::WriteArgU32Slow(std::uint32_t v) {
+    if (v != arg_u32_.value) {
         arg_u32_.Set(v);
     }
     char* p = Sep(Room(Number::kBytes + 1));
@@ -386,29 +433,108 @@ void TraceWriter::WriteArgI32(std::int32_t v) {
     Done(PutInt(Sep(Room(kIntChars + 1)), v));
 }
 
-const std::string& TraceWriter::LastFloatText(float v) {
+[[gnu::noinline]] void TraceWriter::SetFloatText(float v) {
+    std::string text;
+    AppendF32(text, v);
+    std::memcpy(&float_bits_, &v, sizeof float_bits_);
+    std::memcpy(float_text_, text.data(), text.size());
+    float_chars_ = text.size();
+}
+
+void TraceWriter::WriteArgF32(float v) {
     // Most floats are the same speed, call after call: the text of the
     // last one (by its bits, so -0 and 0 stay apart) is kept.
     std::uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    if (bits != float_bits_ || float_text_.empty()) {
-        float_bits_ = bits;
-        float_text_.clear();
-        AppendF32(float_text_, v);
+    if (bits != float_bits_ || capacity_ - size_ < kFloatBytes + 1) [[unlikely]] {
+        WriteArgF32Slow(v);
+        return;
     }
-    return float_text_;
+    char* p = Sep(buffer_.get() + size_);
+    std::memcpy(p, float_text_, kFloatBytes);
+    Done(p + float_chars_);
 }
 
-void TraceWriter::WriteArgF32(float v) {
-    const std::string& text = LastFloatText(v);
-    char* p = Sep(Room(text.size() + 1));
-    Done(PutBytes(p, text.data(), text.size()));
+[[gnu::noinline]] void TraceWriter::WriteArgF32Slow(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (bits != float_bits_) {
+        SetFloatText(v);
+    }
+    char* p = Sep(Room(kFloatBytes + 1));
+    std::memcpy(p, float_text_, kFloatBytes);
+    Done(p + float_chars_);
 }
+
+#if KORVA_TRACE_SSE2
+namespace {
+
+// Copies the text s to out while scanning it, sixteen bytes at a time, and
+// returns its length; or SIZE_MAX, having copied part of it, when a
+// character needs escaping, when the text does not end within max_bytes
+// (out has room for them), or when the next load would reach into the next
+// page, which may not be there: the caller then takes the general path.
+// The loads read past the text's end within its page, which the sanitizer
+// would count, so it does not check this function.
+[[gnu::no_sanitize_address]] std::size_t CopyPlainText(char* out, const char* s,
+                                                       std::size_t max_bytes) {
+    constexpr std::uintptr_t kPageBytes = 4096;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    for (std::size_t i = 0; i + 16 <= max_bytes; i += 16) {
+        if ((reinterpret_cast<std::uintptr_t>(s + i) & (kPageBytes - 1)) > kPageBytes - 16) {
+            break;
+        }
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        // One test a block: the characters that need escaping, and the
+        // terminating zero, a control character too.
+        auto special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                         _mm_cmpeq_epi8(_mm_min_epu8(v, last_control), v))));
+        if (special != 0) {
+            // The text is plain when the first of them is its end.
+            auto ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+            auto first = static_cast<unsigned>(__builtin_ctz(special));
+            if (((ends >> first) & 1u) == 0) {
+                break;
+            }
+            return i + first;
+        }
+    }
+    return SIZE_MAX;
+}
+
+} // namespace
+#endif
 
 void TraceWriter::WriteArgStr(const char* s) {
     if (s == nullptr) {
         s = "";
     }
+#if KORVA_TRACE_SSE2
+    // Most texts are short names with nothing to escape: copied as they
+    // are scanned, in one pass, when the buffer has room to spare.
+    constexpr std::size_t kQuickBytes = 256;
+    if (capacity_ - size_ >= kQuickBytes) [[likely]] {
+        char* p = Sep(buffer_.get() + size_);
+        *p++ = '"';
+        // Room for the comma, both quotes and the last block's overrun.
+        std::size_t n = CopyPlainText(p, s, kQuickBytes - 3);
+        if (n != SIZE_MAX) [[likely]] {
+            p += n;
+            *p++ = '"';
+            Done(p);
+            return;
+        }
+    }
+#endif
+    WriteArgStrSlow(s);
+}
+
+[[gnu::noinline]] void TraceWriter::WriteArgStrSlow(const char* s) {
 #if KORVA_TRACE_SSE2
     bool needs_escape = false;
     std::size_t n = ScanText(s, &needs_escape);
@@ -439,9 +565,9 @@ void TraceWriter::WriteRetU32(std::uint32_t v) {
 char* TraceWriter::OpenOut(char* p) {
     p = CloseArgs(p);
     if (part_ != Part::Out) {
-        p = Put(p, ",\"out\":[");
+        p = Put(p, ",\"out\":");
+        open_at_ = static_cast<std::size_t>(p - buffer_.get());
         part_ = Part::Out;
-        first_ = true;
     }
     return Sep(p);
 }
@@ -453,21 +579,47 @@ void TraceWriter::WriteOutI32(std::int32_t v) {
     Done(PutInt(OpenOut(Room(kIntChars + 10)), v));
 }
 void TraceWriter::WriteOutF32(float v) {
-    const std::string& text = LastFloatText(v);
-    char* p = OpenOut(Room(text.size() + 10));
-    Done(PutBytes(p, text.data(), text.size()));
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (bits != float_bits_) {
+        SetFloatText(v);
+    }
+    char* p = OpenOut(Room(kFloatBytes + 10));
+    std::memcpy(p, float_text_, kFloatBytes);
+    Done(p + float_chars_);
 }
 
 void TraceWriter::WriteEnd() {
+    // A line of a trace to a file, the buffer far from full, and only the
+    // last digit of the next line's number to move: the common case.
+    char& last_digit = seq_text_[seq_chars_ - 1];
+    if (memory_ || file_ == nullptr || capacity_ - size_ < 4 || last_digit == '9' ||
+        size_ + 4 >= kFileBufferBytes) [[unlikely]] {
+        WriteEndSlow();
+        return;
+    }
+    char* p = buffer_.get() + size_;
+    if (part_ != Part::None) {
+        p = CloseList(p); // the arguments' or the output cells'
+    }
+    part_ = Part::Done;
+    p = Put(p, "}\n");
+    Done(p);
+    line_start_ = size_;
+    ++seq_;
+    ++last_digit;
+}
+
+[[gnu::noinline]] void TraceWriter::WriteEndSlow() {
     char* p = CloseArgs(Room(4));
     if (part_ == Part::Out) {
-        *p++ = ']';
+        p = CloseList(p);
     }
     part_ = Part::Done;
     p = Put(p, "}\n");
     Done(p);
     ++seq_;
-    seq_number_.Increment();
+    IncrementSeqText();
     Commit();
 }
 
@@ -476,20 +628,31 @@ void TraceWriter::Number::Set(std::uint64_t v) {
     chars = static_cast<std::size_t>(std::to_chars(text, text + kBytes, v).ptr - text);
 }
 
-void TraceWriter::Number::Increment() {
-    ++value;
-    std::size_t i = chars;
-    while (i > 0 && text[i - 1] == '9') {
-        text[--i] = '0';
+void TraceWriter::SetSeqText() {
+    char* p = Put(seq_text_, "{\"seq\":");
+    seq_chars_ = static_cast<std::size_t>(PutInt(p, seq_) - seq_text_);
+}
+
+void TraceWriter::IncrementSeqText() {
+    // Nine lines in ten only the last digit moves.
+    char& last = seq_text_[seq_chars_ - 1];
+    if (last != '9') [[likely]] {
+        ++last;
+        return;
     }
-    if (i > 0) {
-        ++text[i - 1];
+    std::size_t i = seq_chars_;
+    while (i > kSeqPrefixChars && seq_text_[i - 1] == '9') {
+        seq_text_[--i] = '0';
+    }
+    if (i > kSeqPrefixChars) {
+        ++seq_text_[i - 1];
         return;
     }
     // 9 ... 9 became 10 ... 0.
-    std::memmove(text + 1, text, chars);
-    text[0] = '1';
-    ++chars;
+    char* digits = seq_text_ + kSeqPrefixChars;
+    std::memmove(digits + 1, digits, seq_chars_ - kSeqPrefixChars);
+    digits[0] = '1';
+    ++seq_chars_;
 }
 
 void TraceWriter::Commit() {

@@ -53,6 +53,10 @@ class TraceWriter {
     // members is JSON text without braces, such as "\"seed\":1".
     void Header(std::string_view members);
 
+    // fn is a name that stays the same text at its address (the natives'
+    // names are literals): the head of the line, from the time to the
+    // opening of the arguments, is kept for the last time and name, by the
+    // name's address, since runs of calls share both.
     void Begin(std::uint64_t t_ms, const char* fn) {
         if (on_) {
             WriteBegin(t_ms, fn, std::char_traits<char>::length(fn));
@@ -161,6 +165,14 @@ class TraceWriter {
     void WriteOutI32(std::int32_t v);
     void WriteOutF32(float v);
     void WriteEnd();
+    // Each of the most frequent members above is a few moves when what it
+    // keeps is current and the buffer has room, and hands every other case
+    // to its general form here, out of line, so that the quick one saves
+    // no registers.
+    void WriteBeginSlow(std::uint64_t t_ms, const char* fn, std::size_t fn_chars);
+    void WriteArgU32Slow(std::uint32_t v);
+    void WriteArgF32Slow(float v);
+    void WriteEndSlow();
     // Room for n more bytes of the line; the pointer to write them at.
     char* Room(std::size_t n) {
         if (capacity_ - size_ < n) [[unlikely]] {
@@ -171,7 +183,23 @@ class TraceWriter {
     void Grow(std::size_t n);
     // Where the line goes on after p; p is past what has been written.
     void Done(char* p) { size_ = static_cast<std::size_t>(p - buffer_.get()); }
-    char* Sep(char* p);
+    // Every value of a list (the arguments, the output cells) is written
+    // after a comma, the first one too; closing the list turns its first
+    // comma into the opening bracket (CloseList), so that no value asks
+    // whether it is the first.
+    static char* Sep(char* p) {
+        *p = ',';
+        return p + 1;
+    }
+    char* CloseList(char* p) {
+        char* open = buffer_.get() + open_at_;
+        *open = '[';
+        p += p == open ? 1 : 0; // an empty list: the bracket written here
+        *p = ']';
+        return p + 1;
+    }
+    void SetHead(std::uint64_t t_ms, const char* fn, std::size_t fn_chars);
+    void WriteArgStrSlow(const char* s);
     char* CloseArgs(char* p);
     char* OpenOut(char* p);
     void Commit();
@@ -182,22 +210,34 @@ class TraceWriter {
     bool owns_file_ = false;
     bool write_failed_ = false;
     std::uint64_t seq_ = 0;
-    // A number kept as its decimal text as well: the line's seq, counted on
-    // in place, the time of the last line, which most lines share, and the
-    // last U32 argument.
+    // A number kept as its decimal text as well: the last U32 argument, most
+    // often the same handle, call after call.
     struct Number {
         static constexpr std::size_t kBytes = 24; // 20 digits at most, and room
         void Set(std::uint64_t v);
-        void Increment();
         std::uint64_t value = 0;
         std::size_t chars = 0;
         char text[kBytes] = {};
     };
-    Number seq_number_;
-    Number t_number_;
-    Number arg_u32_;         // the last U32 argument
-    Part part_ = Part::Done; // Done: no line open
-    bool first_ = true;
+    Number arg_u32_;
+    // The line's start, {"seq": and the number, copied whole (a fixed size
+    // is a few moves, not a call) and the pointer moved on by its length;
+    // the digits are counted on in place.
+    static constexpr std::size_t kSeqPrefixChars = 7; // {"seq":
+    static constexpr std::size_t kSeqBytes = 32;      // the prefix and 20 digits, and room
+    char seq_text_[kSeqBytes] = {};
+    std::size_t seq_chars_ = 0;
+    void SetSeqText();
+    void IncrementSeqText();
+    // The head of the last line, ,"t":<t>,"fn":"<fn>","args":[, for its time
+    // and name (by address); copied whole the same way when it fits.
+    static constexpr std::size_t kHeadBytes = 96;
+    std::uint64_t head_t_ms_ = 0;
+    const char* head_fn_ = nullptr; // nullptr: no head kept
+    std::size_t head_chars_ = 0;    // more than kHeadBytes: not kept, written each time
+    char head_text_[kHeadBytes] = {};
+    Part part_ = Part::Done;  // Done: no line open
+    std::size_t open_at_ = 0; // where the open list's first comma (or bracket) goes
     // Finished lines waiting for the file, [0, line_start_), then the line
     // being built, [line_start_, size_). Without a file a finished line goes
     // to memory and the buffer starts again.
@@ -205,10 +245,13 @@ class TraceWriter {
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
     std::size_t line_start_ = 0;
-    // The text of the last float written (AppendF32), and its bits.
-    const std::string& LastFloatText(float v);
+    // The text of the last float written (AppendF32), and its bits; copied
+    // whole.
+    static constexpr std::size_t kFloatBytes = 32;
+    void SetFloatText(float v);
     std::uint32_t float_bits_ = 0;
-    std::string float_text_;
+    std::size_t float_chars_ = 0; // 0: none kept yet
+    char float_text_[kFloatBytes] = {};
     std::string memory_text_;
 };
 

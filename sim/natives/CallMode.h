@@ -42,6 +42,9 @@ class CallMode {
     // Observed and for no other reason: plain for a call the observer does
     // not read.
     bool only_observed() const { return reasons_ == kObserved; }
+    // Traced and for no other reason: the world answers, the run has no
+    // fault, the script is running, and nothing observes the call.
+    bool only_traced() const { return reasons_ == kTraced; }
     bool Has(Reason r) const { return (reasons_ & r) != 0; }
 
     // The same mode for a call the observer does not read.

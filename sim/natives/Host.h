@@ -137,6 +137,12 @@ class Host {
         }
         return ObservedModeOf(native);
     }
+    // The same, asked without counting the call (for a native's shortcut,
+    // which counts it only once it is sure to take it).
+    CallMode UncountedModeOf(std::size_t native) const {
+        return call_mode_.observed() && !observer_reads_[native] ? call_mode_.Unobserved()
+                                                                 : call_mode_;
+    }
     // The same, asked again as the call closes: nothing is counted.
     [[gnu::always_inline]] bool PlainNow(std::size_t native) const {
         return call_mode_.plain() || (call_mode_.only_observed() && !observer_reads_[native]);

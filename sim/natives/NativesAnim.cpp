@@ -72,11 +72,11 @@ KORVA_NATIVE bool KORVA_CALL HasCharAnimFinished(Char ch, const char* group, con
 
 namespace {
 
-// Every call of SetCharAnimSpeed the plain-call shortcut below does not
-// take: calls that are not plain, unknown or gone characters, new pairs of
-// texts.
-[[gnu::noinline]] void SetCharAnimSpeedCall(Char ch, const char* group, const char* anim,
-                                            float speed) {
+// Every call of SetCharAnimSpeed that neither shortcut below takes: calls
+// that are answered, observed, faulted or from outside the script, unknown
+// or gone characters, new pairs of texts.
+[[gnu::noinline]] void SetCharAnimSpeedWholeRoad(Char ch, const char* group, const char* anim,
+                                                 float speed) {
     NativeCall c("SetCharAnimSpeed");
     c.U32(ch);
     c.Str(group);
@@ -86,6 +86,36 @@ namespace {
         return;
     }
     c.CharAt(ch).anim_speeds.Set(group, anim, speed);
+}
+
+// Every call the plain-call shortcut does not take. A traced run writes a
+// line for each of the frame loop's two hundred sets: when the call is only
+// traced (no observer reads it, the world answers, no fault, in the script)
+// and the character exists and its table knows the pair, the whole road
+// would do no more than count the call for an observer that does not read
+// it, set the speed and write the line, so this does just that, without the
+// whole road's tests of what it is not.
+[[gnu::noinline]] void SetCharAnimSpeedCall(Char ch, const char* group, const char* anim,
+                                            float speed) {
+    static constexpr sim::NativeName kName("SetCharAnimSpeed");
+    sim::Host* h = sim::Host::Current();
+    if (h != nullptr && h->UncountedModeOf(kName.index).only_traced()) {
+        sim::Character* p = h->world().FindChar(ch);
+        if (p != nullptr && p->exists && p->anim_speeds.SetKnown(group, anim, speed)) {
+            if (h->call_mode().observed()) {
+                h->CountUnobservedCall();
+            }
+            sim::TraceWriter& tr = h->trace();
+            tr.Begin(h->clock().now_ms(), kName.text, kName.chars);
+            tr.ArgU32(ch);
+            tr.ArgStr(group);
+            tr.ArgStr(anim);
+            tr.ArgF32(speed);
+            tr.End();
+            return;
+        }
+    }
+    SetCharAnimSpeedWholeRoad(ch, group, anim, speed);
 }
 
 } // namespace

@@ -16,8 +16,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,139 @@ TEST(TraceSpeedPaths, EachSpecialCharacterAtEachPlaceOfTheScans) {
                 text[at] = 'x';
             }
         }
+    }
+}
+
+TEST(TraceSpeedPaths, TextsEndingNearTheEndOfAPage) {
+    // A text is copied sixteen bytes at a time as it is scanned, until a
+    // load would reach into the next page; there the general path takes
+    // over, the comma before the text and the text itself written once.
+    // Two pages, so that the bytes past the first page's end are there (the
+    // writer must not read them as the text's, nor rely on them).
+    constexpr std::size_t kPage = 4096;
+    std::unique_ptr<char, decltype(&std::free)> pages(
+        static_cast<char*>(std::aligned_alloc(kPage, 2 * kPage)), &std::free);
+    ASSERT_NE(pages, nullptr);
+    char* page_end = pages.get() + kPage;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t gap = 0; gap <= 17; ++gap) {
+            for (const char* fill : {"x", "\""}) {
+                std::memset(pages.get(), 'y', 2 * kPage);
+                char* text = page_end - gap - length - 1;
+                std::memset(text, 'x', length);
+                if (length > 0 && fill[0] == '"') {
+                    text[length / 2] = '"';
+                }
+                text[length] = '\0';
+                sim::TraceWriter tw;
+                tw.KeepInMemory(true);
+                tw.Begin(0, "PrintStringWithLiteralStringNow");
+                tw.ArgStr(text);
+                tw.ArgStr(text);
+                tw.End();
+                std::string json = EscapedByDefinition(text);
+                ASSERT_EQ(tw.text(),
+                          std::string(
+                              R"({"seq":0,"t":0,"fn":"PrintStringWithLiteralStringNow","args":[)") +
+                              json + "," + json + "]}\n")
+                    << "length " << length << ", gap " << gap;
+            }
+        }
+    }
+}
+
+// The same calls, written by a writer to a file and by another to memory;
+// the lines, as memory got them.
+template <typename Calls>
+void ExpectFileAsMemory(const Calls& calls, std::vector<std::string>* lines) {
+    sim::TraceWriter in_memory;
+    in_memory.KeepInMemory(true);
+    calls(in_memory);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    {
+        sim::TraceWriter to_file;
+        to_file.UseFile(f);
+        calls(to_file);
+        ASSERT_TRUE(to_file.Close());
+    }
+    std::string written;
+    std::rewind(f);
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+        written.append(chunk, n);
+    }
+    std::fclose(f);
+    ASSERT_EQ(written.size(), in_memory.text().size());
+    ASSERT_TRUE(written == in_memory.text());
+    *lines = in_memory.Lines();
+}
+
+TEST(TraceSpeedPaths, AFileGetsTheLinesMemoryGets) {
+    // A file's lines end on a path of their own (no copy to memory, the
+    // next line's number counted on in place, a flush when the buffer is
+    // full); the head of a line is kept for the last time and name. Lines
+    // of every shape, names kept and one too long to keep, times that change
+    // and grow, past several flushes and every new digit of the line number.
+    const std::string long_name(120, 'N');
+    std::vector<std::string> lines;
+    ExpectFileAsMemory(
+        [&](sim::TraceWriter& tw) {
+            tw.Header("\"seed\":1");
+            for (std::uint64_t i = 0; i < 40000; ++i) {
+                std::uint64_t t = i / 7 * 33;
+                switch (i % 5) {
+                case 0:
+                    tw.Begin(t, "SetCharAnimSpeed");
+                    tw.ArgU32(4097);
+                    tw.ArgStr("MOVE_PLAYER");
+                    tw.ArgStr(i % 3 == 0 ? "RUN_STRAFE_B" : "WSTART_TURN_L180_AND_MORE_OF_IT");
+                    tw.ArgF32(i % 11 == 0 ? 1.5f : 2.0f);
+                    break;
+                case 1:
+                    tw.Begin(t, "GetCharCoordinates");
+                    tw.ArgU32(static_cast<std::uint32_t>(4097 + i % 2));
+                    tw.OutF32(1.25f);
+                    tw.OutF32(-0.0f);
+                    tw.OutF32(1e+30f);
+                    break;
+                case 2:
+                    tw.Begin(t, long_name.c_str());
+                    tw.ArgI32(-static_cast<std::int32_t>(i));
+                    tw.RetBool(i % 2 == 0);
+                    tw.OutI32(3);
+                    break;
+                case 3:
+                    tw.Begin(t, "GetKeyState");
+                    tw.ArgI32(105);
+                    tw.RetI32(-128);
+                    break;
+                default:
+                    tw.Begin(t, "Wait");
+                    tw.ArgU32(0);
+                    break;
+                }
+                tw.End();
+            }
+        },
+        &lines);
+    ASSERT_EQ(lines.size(), 40001u);
+    // The first lines, by hand: a head kept is never another time's or
+    // another name's.
+    const std::vector<std::string> first = {
+        R"({"format":"korva-trace","version":1,"seed":1})",
+        R"({"seq":0,"t":0,"fn":"SetCharAnimSpeed","args":[4097,"MOVE_PLAYER","RUN_STRAFE_B",1.5]})",
+        R"({"seq":1,"t":0,"fn":"GetCharCoordinates","args":[4098],"out":[1.25,-0.0,1e+30]})",
+        R"({"seq":2,"t":0,"fn":")" + long_name + R"(","args":[-2],"ret":true,"out":[3]})",
+        R"({"seq":3,"t":0,"fn":"GetKeyState","args":[105],"ret":-128})",
+        R"({"seq":4,"t":0,"fn":"Wait","args":[0]})",
+        R"({"seq":5,"t":0,"fn":"SetCharAnimSpeed","args":[4097,"MOVE_PLAYER","WSTART_TURN_L180_AND_MORE_OF_IT",2.0]})",
+        R"({"seq":6,"t":0,"fn":"GetCharCoordinates","args":[4097],"out":[1.25,-0.0,1e+30]})",
+        R"({"seq":7,"t":33,"fn":")" + long_name + R"(","args":[-7],"ret":false,"out":[3]})",
+        R"({"seq":8,"t":33,"fn":"GetKeyState","args":[105],"ret":-128})",
+    };
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(lines[i], first[i]) << i;
     }
 }
 

@@ -1,8 +1,12 @@
 // HostPlainCallTest.cpp - a native's plain-call shortcut (CallMode.h:
 // nothing recorded, no answers, no fault) leaves the world exactly as the
-// whole road does. Each case runs the same script twice, once with nothing
-// recorded and once with the trace kept, and compares what the world holds
-// afterwards.
+// whole road does, and SetCharAnimSpeed's shortcut for a call that is only
+// traced writes the same trace as well. Each case runs the same script with
+// the trace kept and every call observed (which takes the whole road), and
+// again with nothing recorded, with the trace kept, and with the trace kept
+// and an observer that reads Wait alone (the shortcut counts the calls it
+// does not read, as the whole road does), and compares what the world holds
+// afterwards, the traces and the count of calls.
 
 #include "support/HostFixture.h"
 
@@ -13,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -107,6 +113,22 @@ struct Outcome {
     std::uint64_t stale = 0;
     Speeds player;
     Speeds second;
+    std::string trace;
+    std::uint64_t calls_made = 0; // while an observer was set
+};
+
+enum class Recording { None, Traced, TracedAndObserved, TracedAndWaitObserved };
+
+struct CountCalls : sim::CallObserver {
+    std::uint64_t calls = 0;
+    void OnCall(const sim::ObservedCall&) override { ++calls; }
+};
+
+struct CountWaits : CountCalls {
+    std::span<const std::string_view> Reads() const override {
+        static constexpr std::string_view kWait[] = {"Wait"};
+        return kWait;
+    }
 };
 
 Speeds SpeedsOf(const sim::World& w, Char handle) {
@@ -121,28 +143,48 @@ Speeds SpeedsOf(const sim::World& w, Char handle) {
     return out;
 }
 
-Outcome RunCase(const PlainCallCase& c, bool traced) {
+Outcome RunCase(const PlainCallCase& c, Recording recording) {
     sim::HostOptions options;
-    options.trace_in_memory = traced;
+    options.trace_in_memory = recording != Recording::None;
     sim::Host host(options);
+    CountCalls observer;
+    CountWaits waits;
+    if (recording == Recording::TracedAndObserved) {
+        host.SetCallObserver(&observer);
+    } else if (recording == Recording::TracedAndWaitObserved) {
+        host.SetCallObserver(&waits);
+    }
     host.UseEntry(c.entry);
     if (c.set_up) {
         c.set_up(host);
     }
     host.RunFrames(5);
-    return Outcome{host.fault(), host.world().stale_handle_calls, SpeedsOf(host.world(), kPlayer),
-                   SpeedsOf(host.world(), kSecond)};
+    host.SetCallObserver(nullptr);
+    return Outcome{host.fault(),
+                   host.world().stale_handle_calls,
+                   SpeedsOf(host.world(), kPlayer),
+                   SpeedsOf(host.world(), kSecond),
+                   std::string(host.trace().text()),
+                   host.calls_made()};
 }
 
 class HostPlainCall : public ::testing::TestWithParam<PlainCallCase> {};
 
 TEST_P(HostPlainCall, LeavesTheWorldAsTheWholeRoadDoes) {
-    Outcome plain = RunCase(GetParam(), false);
-    Outcome whole = RunCase(GetParam(), true);
-    EXPECT_EQ(plain.fault, whole.fault);
-    EXPECT_EQ(plain.stale, whole.stale);
-    EXPECT_EQ(plain.player, whole.player);
-    EXPECT_EQ(plain.second, whole.second);
+    Outcome whole = RunCase(GetParam(), Recording::TracedAndObserved);
+    for (Recording r : {Recording::None, Recording::Traced, Recording::TracedAndWaitObserved}) {
+        Outcome shortcut = RunCase(GetParam(), r);
+        EXPECT_EQ(shortcut.fault, whole.fault);
+        EXPECT_EQ(shortcut.stale, whole.stale);
+        EXPECT_EQ(shortcut.player, whole.player);
+        EXPECT_EQ(shortcut.second, whole.second);
+        if (r != Recording::None) {
+            EXPECT_EQ(shortcut.trace, whole.trace);
+        }
+        if (r == Recording::TracedAndWaitObserved) {
+            EXPECT_EQ(shortcut.calls_made, whole.calls_made);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,44 +201,47 @@ INSTANTIATE_TEST_SUITE_P(
 // What the cases above must show, so that a shortcut that agreed with a
 // broken whole road would still fail.
 TEST(HostPlainCallOutcomes, AreTheOnesTheScriptsAskFor) {
-    Outcome known = RunCase({"", &KnownPairAgain, nullptr}, false);
+    Outcome known = RunCase({"", &KnownPairAgain, nullptr}, Recording::None);
     EXPECT_EQ(known.fault, "");
     EXPECT_EQ(known.player,
               (Speeds{{"PED", "RUN_PLAYER", 1.5f, 2}, {"PED", "WALK_PLAYER", 3.0f, 1}}));
 
-    Outcome same = RunCase({"", &SameTextsElsewhere, nullptr}, false);
+    Outcome same = RunCase({"", &SameTextsElsewhere, nullptr}, Recording::None);
     EXPECT_EQ(same.player, (Speeds{{"PED", "RUN_PLAYER", 4.0f, 3}}));
 
-    Outcome many = RunCase({"", &ManyPairsOverFrames, nullptr}, false);
+    Outcome many = RunCase({"", &ManyPairsOverFrames, nullptr}, Recording::None);
     ASSERT_EQ(many.player.size(), 700u);
     EXPECT_EQ(many.player[699], std::make_tuple(std::string("PED"), std::string("ANIM_699"), 701.0f,
                                                 std::uint64_t{3}));
 
-    Outcome gone = RunCase(
-        {"", &GoneCharacter, [](sim::Host& h) { h.world().NewChar({}, 0).exists = false; }}, false);
+    Outcome gone =
+        RunCase({"", &GoneCharacter, [](sim::Host& h) { h.world().NewChar({}, 0).exists = false; }},
+                Recording::None);
     EXPECT_EQ(gone.fault, "");
     EXPECT_EQ(gone.stale, 2u);
     EXPECT_EQ(gone.second, (Speeds{{"PED", "RUN_PLAYER", 2.0f, 2}}));
 
-    Outcome stopped = RunCase({"", &SpeedEveryFrame, &FaultAtThirdFrame}, false);
+    Outcome stopped = RunCase({"", &SpeedEveryFrame, &FaultAtThirdFrame}, Recording::None);
     EXPECT_EQ(stopped.fault, "stop here");
     // At the start and in the first two frames; not in the third.
     EXPECT_EQ(stopped.player, (Speeds{{"PED", "RUN_PLAYER", 1.0f, 3}}));
 
-    Outcome unknown = RunCase({"", &UnknownCharacter, nullptr}, false);
+    Outcome unknown = RunCase({"", &UnknownCharacter, nullptr}, Recording::None);
     EXPECT_EQ(unknown.fault, "SetCharAnimSpeed: unknown character handle 8191");
     EXPECT_EQ(unknown.player, (Speeds{{"PED", "RUN_PLAYER", 2.0f, 1}}));
 }
 
 // The plug-in's own frames: the speed table after a minute of steady frames
 // is the same with nothing recorded, with the trace kept, and with every
-// call observed.
-struct CountCalls : sim::CallObserver {
-    std::uint64_t calls = 0;
-    void OnCall(const sim::ObservedCall&) override { ++calls; }
-};
+// call observed; and the trace is the same whether the calls are observed
+// too or not.
 
 TEST(HostPlainCallPlugin, SteadyFramesSetTheSameSpeedsHoweverTheyAreRecorded) {
+    struct Run {
+        Speeds speeds;
+        std::uint64_t calls_observed = 0;
+        std::string trace;
+    };
     auto run = [](bool traced, bool observed) {
         sim::HostOptions options;
         options.trace_in_memory = traced;
@@ -208,16 +253,21 @@ TEST(HostPlainCallPlugin, SteadyFramesSetTheSameSpeedsHoweverTheyAreRecorded) {
         }
         EXPECT_TRUE(host.RunUntil(kFirstFrameMs + 60000)) << host.fault();
         host.SetCallObserver(nullptr);
-        return std::make_pair(SpeedsOf(host.world(), kPlayer), counter.calls);
+        return Run{SpeedsOf(host.world(), kPlayer), counter.calls,
+                   std::string(host.trace().text())};
     };
-    auto plain = run(false, false);
-    auto traced = run(true, false);
-    auto observed = run(false, true);
-    ASSERT_GT(plain.first.size(), 200u);
-    EXPECT_GT(std::get<3>(plain.first.front()), 1000u); // set in every frame
-    EXPECT_EQ(plain.first, traced.first);
-    EXPECT_EQ(plain.first, observed.first);
-    EXPECT_GT(observed.second, 200u * 1800u); // every frame's calls were seen
+    Run plain = run(false, false);
+    Run traced = run(true, false);
+    Run observed = run(false, true);
+    Run both = run(true, true);
+    ASSERT_GT(plain.speeds.size(), 200u);
+    EXPECT_GT(std::get<3>(plain.speeds.front()), 1000u); // set in every frame
+    EXPECT_EQ(plain.speeds, traced.speeds);
+    EXPECT_EQ(plain.speeds, observed.speeds);
+    EXPECT_EQ(plain.speeds, both.speeds);
+    EXPECT_GT(observed.calls_observed, 200u * 1800u); // every frame's calls were seen
+    EXPECT_GT(traced.trace.size(), 200u * 1800u * 80u);
+    EXPECT_TRUE(traced.trace == both.trace);
 }
 
 } // namespace
