@@ -79,16 +79,25 @@ def session(korva_sim, runs, trace_dir):
     return game_s, frames, results
 
 
-def hour_fps(command, runs):
-    """Median frames/s of `korva-sim run` on the default session stretched to an
-    hour of game time, no trace, as a whole process; and the frame count."""
-    rates = []
+def hour_fps(commands, runs):
+    """`korva-sim run` of the default session stretched to an hour of game time,
+    no trace, by each command, the runs of the commands in turns. For each
+    command the median frames/s of the session's own run (the summary's
+    wall_time_s) and of the whole process (start, module load, and for the
+    wasm build node's start and the module's compile, included); and the
+    frame count."""
+    own = [[] for _ in commands]
+    whole = [[] for _ in commands]
     frames = 0
     for _ in range(runs):
-        s = summary(command, ["scenarios/default.json", "--duration", "3600000"])
-        frames = s["frames"]
-        rates.append(frames / s["wall_time_s"])
-    return statistics.median(rates), frames
+        for i, command in enumerate(commands):
+            t0 = time.perf_counter()
+            s = summary(command, ["scenarios/default.json", "--duration", "3600000"])
+            wall = time.perf_counter() - t0
+            frames = s["frames"]
+            own[i].append(frames / s["wall_time_s"])
+            whole[i].append(frames / wall)
+    return [(statistics.median(o), statistics.median(w)) for o, w in zip(own, whole)], frames
 
 
 def verdict(ok):
@@ -169,21 +178,28 @@ def main():
           f"{off['calls_per_s']:14,.0f} calls/s ({1e9 / off['calls_per_s']:.2f} ns a call)"
           f"   target >= 1,000,000 frames/s   {verdict(off['items_per_second'] >= 1e6)}")
     print(f"  calls per frame {off['calls_per_frame']:.2f}")
+    with_wasm = bool(args.wasm_sim) and os.path.exists(args.wasm_sim)
     if os.path.exists(args.korva_sim):
         # What people run: korva-sim run, whose session log reads the calls
-        # that tell who holds the script; the rest take the plain path.
-        native_fps, frames = hour_fps([args.korva_sim], 3)
-        observed_ratio = native_fps / off["items_per_second"]
+        # that tell who holds the script; the rest take the plain path. The
+        # wasm build runs the same program on the same session, in turns.
+        commands = [[args.korva_sim]] + ([["node", args.wasm_sim]] if with_wasm else [])
+        figures, frames = hour_fps(commands, 5)
+        (native_own, native_whole) = figures[0]
         print(f"  korva-sim run, the default session stretched to an hour ({frames:,} frames, no "
-              f"trace, whole process; median of 3)")
-        print(f"    native build {native_fps:10,.0f} frames/s   {observed_ratio:5.2f} x the steady "
-              f"frames above   target >= 0.5 x   {verdict(observed_ratio >= 0.5)}")
-    if args.wasm_sim and os.path.exists(args.wasm_sim) and os.path.exists(args.korva_sim):
-        # The same program in both builds, on the same session.
-        wasm_fps, _ = hour_fps(["node", args.wasm_sim], 3)
-        print(f"    wasm build, node {wasm_fps:10,.0f} frames/s   {wasm_fps / native_fps:5.2f} x the "
-              f"native build   target >= 0.8 x   {verdict(wasm_fps / native_fps >= 0.8)}")
-    else:
+              f"trace; median of 5, the builds in turns): the session's own run, and the whole "
+              f"process")
+        for label, fps in (("session's run", native_own), ("whole process", native_whole)):
+            ratio = fps / off["items_per_second"]
+            print(f"    native build, {label} {fps:10,.0f} frames/s   {ratio:5.2f} x the steady "
+                  f"frames above   target >= 0.5 x   {verdict(ratio >= 0.5)}")
+        if with_wasm:
+            (wasm_own, wasm_whole) = figures[1]
+            for label, fps, native in (("session's run", wasm_own, native_own),
+                                       ("whole process", wasm_whole, native_whole)):
+                print(f"    wasm build, {label}   {fps:10,.0f} frames/s   {fps / native:5.2f} x the "
+                      f"native build   target >= 0.8 x   {verdict(fps / native >= 0.8)}")
+    if not with_wasm:
         print("  wasm build      no figure: no build/wasm/korva-sim.js (cmake --preset wasm && "
               "cmake --build --preset wasm)")
     print()
