@@ -455,12 +455,16 @@ void TraceWriter::WriteArgF32(float v) {
     Done(p + float_chars_);
 }
 
-[[gnu::noinline]] void TraceWriter::WriteArgF32Slow(float v) {
+void TraceWriter::KeepFloatText(float v) {
     std::uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     if (bits != float_bits_) {
         SetFloatText(v);
     }
+}
+
+[[gnu::noinline]] void TraceWriter::WriteArgF32Slow(float v) {
+    KeepFloatText(v);
     char* p = Sep(Room(kFloatBytes + 1));
     std::memcpy(p, float_text_, kFloatBytes);
     Done(p + float_chars_);
@@ -579,11 +583,7 @@ void TraceWriter::WriteOutI32(std::int32_t v) {
     Done(PutInt(OpenOut(Room(kIntChars + 10)), v));
 }
 void TraceWriter::WriteOutF32(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    if (bits != float_bits_) {
-        SetFloatText(v);
-    }
+    KeepFloatText(v);
     char* p = OpenOut(Room(kFloatBytes + 10));
     std::memcpy(p, float_text_, kFloatBytes);
     Done(p + float_chars_);

@@ -249,6 +249,8 @@ class TraceWriter {
     // whole.
     static constexpr std::size_t kFloatBytes = 32;
     void SetFloatText(float v);
+    // The kept text made v's, unless it is v's already.
+    void KeepFloatText(float v);
     std::uint32_t float_bits_ = 0;
     std::size_t float_chars_ = 0; // 0: none kept yet
     char float_text_[kFloatBytes] = {};

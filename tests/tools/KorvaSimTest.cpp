@@ -12,11 +12,11 @@
 //   Chaos                    seeds, reproducible traces, the answers drawn
 
 #include "support/HostFixture.h"
+#include "support/KorvaRun.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
 #include "korva/KorvaBoundaries.h"
-#include "korva/KorvaStory.h"
 #include "natives/ChaosAnswers.h"
 #include "session/ChaosRun.h"
 #include "session/Scenario.h"
@@ -181,9 +181,7 @@ TEST(ExampleScenariosTest, EveryOneRunsWithoutFaultAndEveryChangeOfKorvaIsAccoun
         SCOPED_TRACE(e.path().filename().string());
         sim::ScenarioRead read = sim::ReadScenarioFile(e.path().string());
         ASSERT_TRUE(read.scenario) << read.error.Text();
-        sim::RunOptions options;
-        options.story = &sim::KorvaStory::Make;
-        options.module_path = KORVA_MODULE_PATH;
+        sim::RunOptions options = KorvaRunOptions();
         sim::RunResult run = sim::RunSession(*read.scenario, options);
         EXPECT_TRUE(run.ok) << run.fault;
         EXPECT_EQ(run.log.totals().end_ms, (read.scenario->duration_ms + 32) / 33 * 33);
@@ -365,9 +363,7 @@ class ExampleTest : public ::testing::TestWithParam<Example> {};
 TEST_P(ExampleTest, ShowsWhatItIsThereFor) {
     sim::ScenarioRead read = sim::ReadScenarioFile((kScenarios / GetParam().file).string());
     ASSERT_TRUE(read.scenario) << read.error.Text();
-    sim::RunOptions options;
-    options.story = &sim::KorvaStory::Make;
-    options.module_path = KORVA_MODULE_PATH;
+    sim::RunOptions options = KorvaRunOptions();
     sim::RunResult run = sim::RunSession(*read.scenario, options);
     ASSERT_TRUE(run.ok) << run.fault;
     GetParam().check(run);
@@ -980,9 +976,7 @@ TEST(KorvaSimDiffTest, FindsWhereTwoSeedsPartInARealSession) {
 class ChaosSeedTest : public ::testing::TestWithParam<std::uint64_t> {};
 
 TEST_P(ChaosSeedTest, ThePlugInGetsThroughWithoutAFault) {
-    sim::ChaosOptions o;
-    o.story = &sim::KorvaStory::Make;
-    o.module_path = KORVA_MODULE_PATH;
+    sim::ChaosOptions o = KorvaChaosOptions();
     o.seed = GetParam();
     o.frames = 20000;
     sim::ChaosResult r = sim::RunChaos(o);
@@ -996,9 +990,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, ChaosSeedTest, ::testing::Values(1, 2, 3, 5, 8, 
 TEST(ChaosTest, TheSameSeedGivesTheSameTraceAndAnotherSeedAnother) {
     TempDir dir;
     auto trace = [&](std::uint64_t seed, const char* name) {
-        sim::ChaosOptions o;
-        o.story = &sim::KorvaStory::Make;
-        o.module_path = KORVA_MODULE_PATH;
+        sim::ChaosOptions o = KorvaChaosOptions();
         o.seed = seed;
         o.frames = 3000;
         o.trace_path = (dir.path() / name).string();

@@ -5,7 +5,8 @@
 // read out of the document itself, between its worked-example markers, so
 // that the document and what the program does cannot drift apart.
 
-#include "korva/KorvaStory.h"
+#include "support/KorvaRun.h"
+
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
 #include "session/SessionText.h"
@@ -82,9 +83,7 @@ TEST(WorkedExampleTest, TheMapsKeyPressPlaysToARingWithItsBlastsAndPrintsWhatThe
 
     sim::ScenarioRead read = sim::ParseScenario(text, "docs/architecture.md");
     ASSERT_TRUE(read.scenario) << read.error.Text();
-    sim::RunOptions options;
-    options.story = &sim::KorvaStory::Make;
-    options.module_path = KORVA_MODULE_PATH;
+    sim::RunOptions options = KorvaRunOptions();
     sim::RunResult run = sim::RunSession(*read.scenario, options);
     ASSERT_TRUE(run.ok) << run.fault;
 

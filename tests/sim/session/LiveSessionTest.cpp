@@ -6,6 +6,8 @@
 // wrong, in korva-sim's words.
 
 #include "session/LiveSession.h"
+#include "support/KorvaRun.h"
+
 #include "korva/KorvaStory.h"
 #include "session/SessionRun.h"
 
@@ -88,9 +90,7 @@ TEST(LiveSession, WhatWasPlayedReplaysToTheSameTrace) {
     EXPECT_EQ(read.scenario->duration_ms, played_ms);
     fs::path dir = fs::temp_directory_path() / ("korva-live-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    sim::RunOptions options;
-    options.story = &sim::KorvaStory::Make;
-    options.module_path = KORVA_MODULE_PATH;
+    sim::RunOptions options = KorvaRunOptions();
     options.trace_path = (dir / "replay.jsonl").string();
     sim::RunResult run = sim::RunSession(*read.scenario, options);
     ASSERT_TRUE(run.ok) << run.fault;

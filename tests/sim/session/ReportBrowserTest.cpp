@@ -10,8 +10,8 @@
 //                                  page's script run to its end
 
 #include "support/HostFixture.h"
+#include "support/KorvaRun.h"
 
-#include "korva/KorvaStory.h"
 #include "session/ReportHtml.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
@@ -214,9 +214,7 @@ class ReportBrowserTest : public ::testing::Test {
         sim::ScenarioRead read = sim::ReadScenarioFile(
             (fs::path(KORVA_SOURCE_DIR) / "scenarios" / "default.json").string());
         ASSERT_TRUE(read.scenario) << read.error.Text();
-        sim::RunOptions options;
-        options.story = &sim::KorvaStory::Make;
-        options.module_path = KORVA_MODULE_PATH;
+        sim::RunOptions options = KorvaRunOptions();
         sim::RunResult run = sim::RunSession(*read.scenario, options);
         ASSERT_TRUE(run.ok) << run.fault;
         std::string text = sim::TimelineText(*read.scenario, run);

@@ -2,9 +2,9 @@
 // input is refused.
 
 #include "support/HostFixture.h"
+#include "support/KorvaRun.h"
 #include "support/TempDir.h"
 
-#include "korva/KorvaStory.h"
 #include "session/JsonSource.h"
 #include "session/Scenario.h"
 #include "session/ScenarioSteps.h"
@@ -498,9 +498,7 @@ struct Played {
 };
 
 Played Play(const sim::Scenario& s, std::optional<std::uint32_t> frame_ms, const fs::path& trace) {
-    sim::RunOptions options;
-    options.story = &sim::KorvaStory::Make;
-    options.module_path = KORVA_MODULE_PATH;
+    sim::RunOptions options = KorvaRunOptions();
     options.frame_ms = frame_ms;
     options.trace_path = trace.string();
     sim::RunResult run = sim::RunSession(s, options);

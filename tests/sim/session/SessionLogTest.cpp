@@ -10,8 +10,8 @@
 //   Uses against the trace: from the dispatch's query to the last one
 
 #include "support/HostFixture.h"
+#include "support/KorvaRun.h"
 
-#include "korva/KorvaStory.h"
 #include "session/ReportHtml.h"
 #include "session/Scenario.h"
 #include "session/SessionRun.h"
@@ -52,9 +52,7 @@ Played Play(const std::string& scenario_json, bool read_trace = false) {
     }
     std::string pattern = (fs::temp_directory_path() / "korva-log-XXXXXX").string();
     fs::path dir = ::mkdtemp(pattern.data());
-    sim::RunOptions options;
-    options.story = &sim::KorvaStory::Make;
-    options.module_path = KORVA_MODULE_PATH;
+    sim::RunOptions options = KorvaRunOptions();
     if (read_trace) {
         options.trace_path = (dir / "trace.jsonl").string();
     }
